@@ -1,0 +1,41 @@
+// The console as a real program gets it: a presenter, a key source and a clock chosen for the
+// host the program runs on, and the guard that turns the ways a run can end into an exit code.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "common/console.h"
+
+namespace pithy {
+
+// What a presenter shows when standard output is not a terminal.
+enum class HeadlessOutput {
+  transcript,   // console text as plain UTF-8 lines (the generator's log, the upgrade dialogue)
+  finalScreen,  // the 80x25 screen at exit as 25 lines of UTF-8 text (the editor under a script)
+};
+
+class HostConsole {
+ public:
+  explicit HostConsole(HeadlessOutput headless);
+  ~HostConsole();
+  Console& console() { return *console_; }
+
+ private:
+  std::unique_ptr<Presenter> presenter_;
+  std::unique_ptr<KeySource> keys_;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<Console> console_;
+};
+
+// Runs a program's body on a console and returns its exit code: 0 at the end of the body, the
+// code of endProgram, the number of a run-time error after its report line, 1 when the keyboard
+// input ended while a key was wanted. The presenter is flushed on every way out.
+int runGuarded(Console& console, std::string_view programName, const std::function<void()>& body);
+
+// main() of each program: builds the host console and runs the body under the guard.
+int runHostProgram(std::string_view programName, HeadlessOutput headless,
+                   const std::function<void(Console&)>& body);
+
+}  // namespace pithy
