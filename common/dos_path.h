@@ -1,0 +1,16 @@
+// DOS-style file names on the host's file system.
+//
+// The programs name files as a DOS sysop wrote them: "PITHY.CFG", ".\PITHY.BBS",
+// "C:\BBS\PITHY.ANS". On the host, `\` and `/` both separate directories, a leading drive
+// letter is dropped (so "C:\BBS\" is "/BBS/"), and each component is matched case-insensitively
+// against what exists in its directory; a component that does not exist is used as written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pithy {
+
+std::string hostPath(std::string_view dosName);
+
+}  // namespace pithy

@@ -1,0 +1,110 @@
+// Every file the programs open goes through here: the DOS name is mapped onto the host, and each
+// host error becomes the run-time error number that the programs report.
+//
+// Run-time error numbers: 2 file not found, 3 path not found, 5 access denied (a read-only file
+// system too), 100 read past the end of a file, 101 write failed (a full disk).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pithy {
+
+inline constexpr int errorFileNotFound = 2;
+inline constexpr int errorPathNotFound = 3;
+inline constexpr int errorAccessDenied = 5;
+inline constexpr int errorReadPastEnd = 100;
+inline constexpr int errorWriteFailed = 101;
+
+// An unexpected file error: ends the program with "Runtime error N" and exit code N.
+class RuntimeError : public std::runtime_error {
+ public:
+  RuntimeError(int number, std::string_view fileName);
+  int number() const { return number_; }
+  const std::string& fileName() const { return fileName_; }
+
+ private:
+  int number_;
+  std::string fileName_;
+};
+
+enum class FileAccess { open, create, read, write };
+
+// The run-time error number for a failed host call on `hostName`.
+int runtimeErrorNumber(int hostErrno, FileAccess access, const std::string& hostName);
+[[noreturn]] void failFileAccess(int hostErrno, FileAccess access, std::string_view dosName,
+                                 const std::string& hostName);
+
+// True when the file can be opened for reading; false for a directory and for every failure.
+bool canOpenForReading(std::string_view dosName);
+
+enum class OpenMode { readOnly, readWrite };
+
+// Reads the first `size` bytes of a file of fixed-size records. An empty result means the file
+// holds no complete record; a failure to open is a RuntimeError.
+std::optional<std::vector<std::uint8_t>> readFirstRecord(std::string_view dosName, std::size_t size,
+                                                         OpenMode mode);
+
+// A file read from the start through the caller's buffer; errors are RuntimeErrors.
+class InputFile {
+ public:
+  explicit InputFile(std::string_view dosName);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  // Up to buffer.size() bytes; 0 at the end of the file.
+  std::size_t read(std::span<char> buffer);
+  void rewind();
+  void close();
+
+ private:
+  int fd_ = -1;
+  std::string dosName_;
+  std::string hostName_;
+};
+
+// The new contents of a file, written beside it and put in its place only by commit(), so that
+// a run that fails at any point leaves the old file exactly as it was and no temporary file.
+// An existing target keeps its permission bits; a symbolic link has the file it points to
+// replaced. A target that is not a regular file (a device such as /dev/null or /dev/full) is
+// written in place. An empty name writes to standard output.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(std::string_view dosName);
+  ~ReplacementFile();  // removes the temporary file unless committed
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  void write(std::string_view bytes);
+  void write(std::span<const std::uint8_t> bytes);
+  // Writes out everything and closes the temporary file; a failure is a RuntimeError.
+  void finish();
+  // Puts the finished file in place of the target.
+  void commit();
+
+ private:
+  void flushBuffer();
+
+  std::string dosName_;
+  std::string targetName_;  // host name of the file that is replaced
+  std::string tempName_;    // empty when written in place
+  int fd_ = -1;
+  bool ownsFd_ = true;
+  bool committed_ = false;
+  std::string buffer_;
+};
+
+// Replaces a whole file with these bytes, through a ReplacementFile.
+void replaceFileContents(std::string_view dosName, std::span<const std::uint8_t> bytes);
+
+// Temporary files alive in this process, for a signal handler to remove before the process ends.
+// Safe to call from a signal handler.
+void removeTemporaryFilesNow();
+
+}  // namespace pithy
