@@ -1,0 +1,111 @@
+// A console for tests: keys come from a script, time passes on a virtual clock that never sleeps,
+// and every bell, tone and delay is recorded with the virtual time it happened at, so a test can
+// run a whole program in milliseconds and assert the 80x25 cells, the console transcript and
+// the sounds and pauses.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/console.h"
+
+namespace pithy {
+
+struct ConsoleEvent {
+  enum class Kind { bell, toneOn, toneOff, delay };
+  Kind kind;
+  unsigned value = 0;          // hertz of a tone, milliseconds of a delay
+  std::uint64_t atMillis = 0;  // virtual time when it happened
+  friend bool operator==(const ConsoleEvent&, const ConsoleEvent&) = default;
+};
+
+class ScriptedKeys : public KeySource {
+ public:
+  void type(std::string_view keys);        // each byte one key
+  void typeExtended(std::uint8_t scanCode);  // 0 then the scan code
+  std::optional<std::uint8_t> nextKey() override;
+  std::size_t remaining() const { return keys_.size(); }
+
+ private:
+  std::deque<std::uint8_t> keys_;
+};
+
+class VirtualClock : public Clock {
+ public:
+  void delay(unsigned milliseconds) override { now_ += milliseconds; }
+  TimeOfDay timeOfDay() override { return time_; }
+  void setTimeOfDay(TimeOfDay time) { time_ = time; }
+  std::uint64_t now() const { return now_; }
+
+ private:
+  std::uint64_t now_ = 0;
+  TimeOfDay time_{12, 0, 0, 0};
+};
+
+// Records the sounds and the console text (raw bytes as written, CR/LF/BS/BEL included).
+class RecordingPresenter : public Presenter {
+ public:
+  explicit RecordingPresenter(const VirtualClock& clock) : clock_(clock) {}
+  void textWritten(std::string_view bytes, std::uint8_t attribute) override;
+  void screenUsed() override { screenUsed_ = true; }
+  void bell() override { record(ConsoleEvent::Kind::bell, 0); }
+  void toneOn(unsigned hertz) override { record(ConsoleEvent::Kind::toneOn, hertz); }
+  void toneOff() override { record(ConsoleEvent::Kind::toneOff, 0); }
+  void recordDelay(unsigned milliseconds) { record(ConsoleEvent::Kind::delay, milliseconds); }
+
+  const std::vector<ConsoleEvent>& events() const { return events_; }
+  const std::string& rawText() const { return rawText_; }
+  bool screenWasUsed() const { return screenUsed_; }
+
+ private:
+  void record(ConsoleEvent::Kind kind, unsigned value);
+  const VirtualClock& clock_;
+  std::vector<ConsoleEvent> events_;
+  std::string rawText_;
+  bool screenUsed_ = false;
+};
+
+class TestConsole {
+ public:
+  TestConsole();
+  Console& console() { return console_; }
+  ScriptedKeys& keys() { return keys_; }
+  VirtualClock& clock() { return clock_; }
+  const std::vector<ConsoleEvent>& events() const { return presenter_.events(); }
+  const std::string& rawText() const { return presenter_.rawText(); }
+
+  // The console text as a log reads: CR, BS and LF resolved into lines (see HeadlessTranscript).
+  std::vector<std::string> transcriptLines() const;
+
+  // Screen cells of the displayed buffer, screen column and row from 1.
+  std::uint8_t character(int column, int row) const { return console_.cellCharacter(column, row); }
+  std::uint8_t attribute(int column, int row) const { return console_.cellAttribute(column, row); }
+  // `length` characters of a row from a column, as bytes.
+  std::string text(int column, int row, int length) const;
+  // A whole row with trailing blanks removed, as bytes.
+  std::string row(int row) const;
+
+ private:
+  ScriptedKeys keys_;
+  VirtualClock clock_;
+  RecordingPresenter presenter_;
+  class ClockRelay : public Clock {
+   public:
+    ClockRelay(VirtualClock& clock, RecordingPresenter& presenter) : clock_(clock), presenter_(presenter) {}
+    void delay(unsigned milliseconds) override {
+      presenter_.recordDelay(milliseconds);
+      clock_.delay(milliseconds);
+    }
+    TimeOfDay timeOfDay() override { return clock_.timeOfDay(); }
+
+   private:
+    VirtualClock& clock_;
+    RecordingPresenter& presenter_;
+  } relay_;
+  Console console_;
+};
+
+}  // namespace pithy
