@@ -1,0 +1,62 @@
+// One run of the bulletin generator: the state that passes from step to step, and the steps.
+//
+// startUp prepares the console, loads PITHY.CFG, paints the start-up screen and reads PITHY.IDX;
+// writeBulletinHeaders opens the three bulletins; selectQuote finds the quote and prepares the
+// next PITHY.IDX; writeBulletinBody finishes the bulletins. Nothing reaches its place on disk
+// before commitRun: every bulletin and the new PITHY.IDX are written beside their targets and put
+// in place together at the end, so a failed run leaves the board's files as it found them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "common/config_record.h"
+#include "common/console.h"
+#include "common/host_files.h"
+#include "common/quote_file.h"
+#include "common/screen.h"
+
+namespace pithy {
+
+inline constexpr std::string_view productTitle = "Pithy Words Bulletin v4.65";
+inline constexpr std::string_view creditLine = "Quotations for your callers, every day";
+
+struct GeneratorRun {
+  explicit GeneratorRun(Console& c) : console(c), screen{c} {}
+  ~GeneratorRun();
+
+  Console& console;
+  VideoScreen screen;
+  ConfigRecord config;
+  bool fancyScreens = false;
+  std::int16_t indexValue = 0;
+
+  // Open from writeBulletinHeaders / selectQuote until writeBulletinBody closes them.
+  std::unique_ptr<ReplacementFile> ansiBulletin;
+  std::unique_ptr<ReplacementFile> asciiBulletin;
+  std::unique_ptr<ReplacementFile> avatarBulletin;
+  std::unique_ptr<QuoteFile> quoteFile;
+  // The next PITHY.IDX, finished by selectQuote, put in place by commitRun.
+  std::unique_ptr<ReplacementFile> nextIndexFile;
+};
+
+// The whole run, from the first console colour to the exit restore.
+void runPithy(Console& console);
+
+void startUp(GeneratorRun& run);
+void writeBulletinHeaders(GeneratorRun& run);
+void selectQuote(GeneratorRun& run);
+void writeBulletinBody(GeneratorRun& run);
+// Puts the three finished bulletins in place, then the new PITHY.IDX.
+void commitRun(GeneratorRun& run);
+
+// PITHY.IDX: one signed 16-bit little-endian record in the current directory.
+inline constexpr std::string_view indexFileName = "PITHY.IDX";
+std::int16_t readIndexValue();
+// Replaces PITHY.IDX at once.
+void writeIndexValue(std::int16_t value);
+// The record bytes of a value.
+std::array<std::uint8_t, 2> encodeIndexValue(std::int16_t value);
+
+}  // namespace pithy
