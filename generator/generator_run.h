@@ -7,6 +7,7 @@
 // in place together at the end, so a failed run leaves the board's files as it found them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
