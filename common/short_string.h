@@ -24,6 +24,11 @@ class ShortString {
   ShortString() = default;
   ShortString(std::string_view text) { assign(text); }  // NOLINT: assignment from text is the norm
 
+  ShortString& operator=(std::string_view text) {
+    assign(text);
+    return *this;
+  }
+
   void assign(std::string_view text) {
     length_ = static_cast<std::uint8_t>(std::min(text.size(), N));
     std::copy_n(text.data(), length_, chars_.data());

@@ -1,0 +1,73 @@
+#include "common/host_console.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "common/headless_presenter.h"
+#include "common/host_files.h"
+#include "common/pipe_keys.h"
+
+namespace pithy {
+namespace {
+
+class RealClock : public Clock {
+ public:
+  void delay(unsigned milliseconds) override {
+    timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&wait, &wait) != 0) {
+    }
+  }
+  TimeOfDay timeOfDay() override {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10000000L)};
+  }
+};
+
+}  // namespace
+
+HostConsole::HostConsole(HeadlessOutput headless) {
+  if (headless == HeadlessOutput::finalScreen) {
+    presenter_ = std::make_unique<FinalScreenPresenter>(stdout);
+  } else {
+    presenter_ = std::make_unique<HeadlessTranscript>(stdout);
+  }
+  keys_ = std::make_unique<PipeKeys>(STDIN_FILENO);
+  clock_ = std::make_unique<RealClock>();
+  console_ = std::make_unique<Console>(*presenter_, *keys_, *clock_);
+}
+
+// The presenter goes first, while the console it shows is still there.
+HostConsole::~HostConsole() { presenter_.reset(); }
+
+int runGuarded(Console& console, std::string_view programName, const std::function<void()>& body) {
+  int code = 0;
+  try {
+    console.startUp();
+    body();
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  } catch (const RuntimeError& error) {
+    console.writeLine(error.what());
+    code = error.number();
+  } catch (const KeyInputEnded&) {
+    std::fprintf(stderr, "%.*s: keyboard input ended; nothing more was done.\n",
+                 static_cast<int>(programName.size()), programName.data());
+    code = 1;
+  }
+  return code;
+}
+
+int runHostProgram(std::string_view programName, HeadlessOutput headless,
+                   const std::function<void(Console&)>& body) {
+  HostConsole host(headless);
+  Console& console = host.console();
+  return runGuarded(console, programName, [&] { body(console); });
+}
+
+}  // namespace pithy

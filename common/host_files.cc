@@ -1,0 +1,309 @@
+#include "common/host_files.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "common/dos_path.h"
+
+namespace pithy {
+namespace {
+
+std::string describe(int number) {
+  switch (number) {
+    case errorFileNotFound: return "file not found";
+    case errorPathNotFound: return "path not found";
+    case errorAccessDenied: return "access denied";
+    case errorReadPastEnd: return "read past end of file";
+    case errorWriteFailed: return "write failed, disk full";
+    default: return "file error";
+  }
+}
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Opens an existing file; a directory is refused as DOS refuses it.
+int openExisting(std::string_view dosName, const std::string& hostName, int flags) {
+  const int fd = openRetrying(hostName.c_str(), flags);
+  if (fd < 0) failFileAccess(errno, FileAccess::open, dosName, hostName);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    failFileAccess(EISDIR, FileAccess::open, dosName, hostName);
+  }
+  return fd;
+}
+
+// Reads until the buffer is full or the file ends; a failure is a RuntimeError.
+std::size_t readFully(int fd, std::span<char> buffer, std::string_view dosName, const std::string& hostName) {
+  std::size_t got = 0;
+  while (got < buffer.size()) {
+    const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failFileAccess(errno, FileAccess::read, dosName, hostName);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+// The names of the temporary files alive in this process, kept in fixed storage so that a signal
+// handler can remove them without allocating.
+struct TemporaryFileTable {
+  static constexpr std::size_t slots = 8;
+  std::array<std::array<char, PATH_MAX>, slots> names{};
+  std::array<volatile sig_atomic_t, slots> used{};
+
+  void add(const std::string& name) {
+    for (std::size_t i = 0; i < slots; ++i) {
+      if (used[i]) continue;
+      const std::size_t n = std::min(name.size(), names[i].size() - 1);
+      std::memcpy(names[i].data(), name.data(), n);
+      names[i][n] = '\0';
+      used[i] = 1;
+      return;
+    }
+  }
+  void remove(const std::string& name) {
+    for (std::size_t i = 0; i < slots; ++i) {
+      if (used[i] && name == names[i].data()) used[i] = 0;
+    }
+  }
+};
+
+TemporaryFileTable temporaryFiles;
+
+// Follows symbolic links to the file that a write should replace.
+std::string resolveLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::array<char, PATH_MAX> target{};
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+    if (n <= 0) return path;
+    std::string next(target.data(), static_cast<std::size_t>(n));
+    path = next.front() == '/' ? next : directoryOf(path) + "/" + next;
+  }
+  return path;
+}
+
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+RuntimeError::RuntimeError(int number, std::string_view fileName)
+    : std::runtime_error("Runtime error " + std::to_string(number) + " (" + describe(number) +
+                         (fileName.empty() ? std::string() : ": " + std::string(fileName)) + ")"),
+      number_(number),
+      fileName_(fileName) {}
+
+int runtimeErrorNumber(int hostErrno, FileAccess access, const std::string& hostName) {
+  switch (hostErrno) {
+    case ENOENT:
+      if (access == FileAccess::open && isDirectory(directoryOf(hostName))) return errorFileNotFound;
+      return errorPathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return errorPathNotFound;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return errorWriteFailed;
+    default:
+      break;
+  }
+  switch (access) {
+    case FileAccess::read: return errorReadPastEnd;
+    case FileAccess::write: return hostErrno == EACCES || hostErrno == EPERM || hostErrno == EROFS
+                                       ? errorAccessDenied
+                                       : errorWriteFailed;
+    default: return errorAccessDenied;
+  }
+}
+
+void failFileAccess(int hostErrno, FileAccess access, std::string_view dosName, const std::string& hostName) {
+  throw RuntimeError(runtimeErrorNumber(hostErrno, access, hostName), dosName);
+}
+
+bool canOpenForReading(std::string_view dosName) {
+  const std::string host = hostPath(dosName);
+  const int fd = openRetrying(host.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool regularEnough = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  ::close(fd);
+  return regularEnough;
+}
+
+std::optional<std::vector<std::uint8_t>> readFirstRecord(std::string_view dosName, std::size_t size,
+                                                         OpenMode mode) {
+  const std::string host = hostPath(dosName);
+  const int fd = openExisting(dosName, host, mode == OpenMode::readOnly ? O_RDONLY : O_RDWR);
+  std::vector<std::uint8_t> record(size);
+  std::size_t got = 0;
+  try {
+    got = readFully(fd, std::span(reinterpret_cast<char*>(record.data()), size), dosName, host);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  if (got < size) return std::nullopt;
+  return record;
+}
+
+InputFile::InputFile(std::string_view dosName) : dosName_(dosName), hostName_(hostPath(dosName)) {
+  fd_ = openExisting(dosName_, hostName_, O_RDONLY);
+}
+
+InputFile::~InputFile() { close(); }
+
+std::size_t InputFile::read(std::span<char> buffer) {
+  if (fd_ < 0) return 0;
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) failFileAccess(errno, FileAccess::read, dosName_, hostName_);
+  }
+}
+
+void InputFile::rewind() {
+  if (fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) < 0) failFileAccess(errno, FileAccess::read, dosName_, hostName_);
+}
+
+void InputFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
+  if (dosName.empty()) {
+    fd_ = STDOUT_FILENO;
+    ownsFd_ = false;
+    return;
+  }
+  targetName_ = resolveLinks(hostPath(dosName));
+  struct stat st;
+  const bool targetExists = ::stat(targetName_.c_str(), &st) == 0;
+  if (targetExists && S_ISDIR(st.st_mode)) failFileAccess(EISDIR, FileAccess::create, dosName_, targetName_);
+  if (targetExists && ::access(targetName_.c_str(), W_OK) != 0) {
+    failFileAccess(errno, FileAccess::create, dosName_, targetName_);
+  }
+  if (targetExists && !S_ISREG(st.st_mode)) {
+    // A device or a pipe cannot be replaced; it is written as it is.
+    fd_ = openRetrying(targetName_.c_str(), O_WRONLY | O_TRUNC);
+    if (fd_ < 0) failFileAccess(errno, FileAccess::create, dosName_, targetName_);
+    return;
+  }
+  const std::size_t slash = targetName_.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : targetName_.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? targetName_ : targetName_.substr(slash + 1);
+  std::string pattern = folder + "." + base + ".new-XXXXXX";
+  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd_ < 0) failFileAccess(errno, FileAccess::create, dosName_, targetName_);
+  tempName_ = pattern;
+  temporaryFiles.add(tempName_);
+  if (targetExists) {
+    ::fchmod(fd_, st.st_mode & 07777);
+    if (::geteuid() == 0) (void)!::fchown(fd_, st.st_uid, st.st_gid);
+  } else {
+    ::fchmod(fd_, 0666 & ~currentUmask());
+  }
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+  if (!tempName_.empty() && !committed_) {
+    ::unlink(tempName_.c_str());
+    temporaryFiles.remove(tempName_);
+  }
+}
+
+void ReplacementFile::write(std::string_view bytes) {
+  buffer_.append(bytes);
+  if (buffer_.size() >= 1 << 16) flushBuffer();
+}
+
+void ReplacementFile::write(std::span<const std::uint8_t> bytes) {
+  write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void ReplacementFile::flushBuffer() {
+  std::size_t sent = 0;
+  while (sent < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + sent, buffer_.size() - sent);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      buffer_.clear();
+      failFileAccess(errno, FileAccess::write, dosName_, targetName_);
+    }
+    sent += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+}
+
+void ReplacementFile::finish() {
+  if (fd_ < 0) return;
+  flushBuffer();
+  if (ownsFd_) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) failFileAccess(errno, FileAccess::write, dosName_, targetName_);
+  }
+}
+
+void ReplacementFile::commit() {
+  finish();
+  if (tempName_.empty() || committed_) return;
+  if (::rename(tempName_.c_str(), targetName_.c_str()) != 0) {
+    failFileAccess(errno, FileAccess::write, dosName_, targetName_);
+  }
+  committed_ = true;
+  temporaryFiles.remove(tempName_);
+}
+
+void replaceFileContents(std::string_view dosName, std::span<const std::uint8_t> bytes) {
+  ReplacementFile file(dosName);
+  file.write(bytes);
+  file.commit();
+}
+
+void removeTemporaryFilesNow() {
+  for (std::size_t i = 0; i < TemporaryFileTable::slots; ++i) {
+    if (temporaryFiles.used[i]) ::unlink(temporaryFiles.names[i].data());
+  }
+}
+
+}  // namespace pithy

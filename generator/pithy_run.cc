@@ -1,0 +1,133 @@
+// The generator's run from start to exit: console colours, start-up, the three steps that make the
+// bulletins, completion and the exit restore.
+//
+// Screen rows and columns here are counted from 1, except the column argument of writeVideoText,
+// which counts from 0.
+#include <span>
+#include <string>
+
+#include "common/screen.h"
+#include "generator/generator_run.h"
+#include "generator/startup_screen.h"
+
+namespace pithy {
+namespace {
+
+constexpr std::uint8_t white = 15;
+constexpr std::uint8_t blue = 1;
+constexpr std::uint8_t red = 4;
+constexpr std::uint8_t black = 0;
+
+constexpr unsigned errorToneHertz = 1000;
+constexpr unsigned errorToneMillis = 500;
+constexpr unsigned noExtraPause = 0;
+constexpr unsigned missingFilePause = 2500;
+
+// The text window inside the frame of the framed start-up screen.
+constexpr Console::Window frameInterior{6, 8, 73, 17};
+
+constexpr std::string_view configFileName = "PITHY.CFG";
+constexpr std::string_view quoteFileName = "PITHY.BBS";
+
+// Ends the run after an expected failure: the message, the error tone, the pause, the cursor back.
+[[noreturn]] void failStartUp(GeneratorRun& run, std::string_view message, unsigned extraPause) {
+  Console& console = run.console;
+  console.writeLine(message);
+  console.toneOn(errorToneHertz);
+  console.delay(errorToneMillis);
+  console.toneOff();
+  if (extraPause != noExtraPause) console.delay(extraPause);
+  setCursorVisible(console, true);
+  console.endProgram(0);
+}
+
+void paintFramedScreen(GeneratorRun& run) {
+  run.console.writeScreenMemory(run.screen.videoSegment, 0, startupScreenImage());
+  writeVideoText(run.screen, 1, 1, white, red, productTitle);
+  writeVideoText(run.screen, 1, static_cast<std::uint8_t>(79 - creditLine.size()), white, red, creditLine);
+}
+
+void paintPlainScreen(GeneratorRun& run) {
+  Console& console = run.console;
+  console.textBackground(black);
+  console.textColour(white);
+  console.clearWindow();
+  console.writeLine(std::string(productTitle) + ", " + std::string(creditLine));
+  console.writeLine(std::string(79, '\xC4'));
+  console.lineEnd();
+}
+
+// A quoteDir that does not end in a backslash gets one, cut to the field's 40 characters.
+void normaliseQuoteDir(ConfigRecord& config) {
+  if (config.quoteDir.empty() || config.quoteDir.back() != '\\') config.quoteDir.append('\\');
+}
+
+void announceModeAndReadIndex(GeneratorRun& run) {
+  Console& console = run.console;
+  if (run.config.randomPick) {
+    console.writeLine("Operating in Random Quote Mode.");
+    return;
+  }
+  console.writeLine("Operating in Sequential Quote Mode.");
+  if (!fileExists(indexFileName)) {
+    console.writeLine("Creating PITHY Quote Index File.");
+    writeIndexValue(1);
+  }
+  run.indexValue = readIndexValue();
+}
+
+void restoreConsoleAtExit(GeneratorRun& run) {
+  Console& console = run.console;
+  setCursorVisible(console, true);
+  console.textColour(white);
+  console.textBackground(black);
+  if (run.fancyScreens) {
+    console.setWindow(1, 1, Console::columns, Console::rows);
+    console.moveCursor(1, Console::rows);
+  }
+}
+
+}  // namespace
+
+GeneratorRun::~GeneratorRun() = default;
+
+void startUp(GeneratorRun& run) {
+  Console& console = run.console;
+  run.screen.videoSegment = isMonochrome(console) ? Console::monochromeSegment : Console::colourSegment;
+  setCursorVisible(console, false);
+  if (!fileExists(configFileName)) {
+    failStartUp(run, "Unable to locate PITHY.CFG!  Please fix and try again!", missingFilePause);
+  }
+  const auto record = readFirstRecord(configFileName, configRecordSize, OpenMode::readOnly);
+  if (!record) failStartUp(run, "Error found when reading PITHY.CFG!  Please run PITHYCFG!", noExtraPause);
+  run.config = decodeConfigRecord(std::span<const std::uint8_t, configRecordSize>(record->data(), configRecordSize));
+  run.fancyScreens = static_cast<bool>(run.config.fancyScreens);
+
+  if (run.fancyScreens) {
+    paintFramedScreen(run);
+    console.setWindow(frameInterior.left, frameInterior.top, frameInterior.right, frameInterior.bottom);
+  } else {
+    paintPlainScreen(run);
+  }
+  console.writeLine("Preparing PITHY for it's initial procedures!  Reading PITHY.CFG.");
+  normaliseQuoteDir(run.config);
+  if (!fileExists(std::string(run.config.quoteDir.view()) + std::string(quoteFileName))) {
+    failStartUp(run, "Unable to locate PITHY.BBS! Please run PITHYCFG!", missingFilePause);
+  }
+  announceModeAndReadIndex(run);
+}
+
+void runPithy(Console& console) {
+  GeneratorRun run(console);
+  console.textColour(white);
+  console.textBackground(blue);
+  startUp(run);
+  writeBulletinHeaders(run);
+  selectQuote(run);
+  writeBulletinBody(run);
+  commitRun(run);
+  console.writeLine("PITHY is Complete!");
+  restoreConsoleAtExit(run);
+}
+
+}  // namespace pithy

@@ -1,0 +1,168 @@
+// DOS names on a real folder tree, run-time error numbers, and replacing files safely.
+#include "common/host_files.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "common/dos_path.h"
+#include "tests/support/temp_dir.h"
+
+namespace pithy {
+namespace {
+
+using testing::CurrentDirectory;
+using testing::TempDir;
+
+class DosNames : public ::testing::Test {
+ protected:
+  DosNames() : here_(dir_.path()) {
+    std::filesystem::create_directories(dir_ / "bbs" / "Quotes");
+    dir_.write("pithy.bbs", "q");
+    dir_.write("bbs/Quotes/Pithy.Bbs", "q");
+  }
+  TempDir dir_;
+  CurrentDirectory here_;
+};
+
+TEST_F(DosNames, MapOntoTheFoldersThatExist) {
+  const std::string root = dir_.path().string();
+  std::string rootDos = root;
+  for (char& c : rootDos) c = c == '/' ? '\\' : c;
+  struct Case {
+    std::string dos;
+    std::string host;
+  };
+  const Case table[] = {
+      {"PITHY.BBS", "pithy.bbs"},
+      {".\\PITHY.BBS", "./pithy.bbs"},
+      {"BBS\\QUOTES\\PITHY.BBS", "bbs/Quotes/Pithy.Bbs"},
+      {"bbs/quotes\\pithy.bbs", "bbs/Quotes/Pithy.Bbs"},
+      {"BBS\\\\QUOTES\\PITHY.BBS", "bbs/Quotes/Pithy.Bbs"},
+      {"BBS\\NEW\\PITHY.ANS", "bbs/NEW/PITHY.ANS"},
+      {"MISSING.TXT", "MISSING.TXT"},
+      {"C:" + rootDos + "\\BBS\\PITHY.ANS", root + "/bbs/PITHY.ANS"},
+      {"c:" + root + "/PITHY.BBS", root + "/pithy.bbs"},
+      {"\\", "/"},
+      {"C:\\", "/"},
+      {"..\\", "../"},
+  };
+  for (const Case& c : table) EXPECT_EQ(hostPath(c.dos), c.host) << c.dos;
+}
+
+TEST_F(DosNames, ProbeAndOpenGoThroughTheMapping) {
+  EXPECT_TRUE(canOpenForReading("BBS\\QUOTES\\PITHY.BBS"));
+  EXPECT_FALSE(canOpenForReading("BBS\\QUOTES"));
+  InputFile file("Bbs\\Quotes\\PITHY.BBS");
+  char byte = 0;
+  EXPECT_EQ(file.read(std::span(&byte, 1)), 1u);
+  EXPECT_EQ(byte, 'q');
+}
+
+TEST_F(DosNames, OpenErrorsBecomeRuntimeErrorNumbers) {
+  struct Case {
+    std::string name;
+    int number;
+  };
+  const Case table[] = {{"NOFILE.CFG", errorFileNotFound},
+                        {"NODIR\\PITHY.CFG", errorPathNotFound},
+                        {"PITHY.BBS\\X", errorPathNotFound},
+                        {"BBS", errorAccessDenied}};
+  for (const Case& c : table) {
+    try {
+      InputFile file(c.name);
+      ADD_FAILURE() << c.name << " opened";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), c.number) << c.name;
+      EXPECT_EQ(std::string(e.what()).rfind("Runtime error " + std::to_string(c.number), 0), 0u) << e.what();
+    }
+  }
+}
+
+TEST_F(DosNames, FirstRecordIsReadOrReportedShort) {
+  dir_.write("REC.DAT", std::string(10, 'r'));
+  EXPECT_EQ(readFirstRecord("REC.DAT", 4, OpenMode::readOnly)->size(), 4u);
+  EXPECT_EQ(readFirstRecord("REC.DAT", 10, OpenMode::readWrite)->size(), 10u);
+  EXPECT_FALSE(readFirstRecord("REC.DAT", 11, OpenMode::readOnly).has_value());
+  EXPECT_THROW(readFirstRecord("NONE.DAT", 1, OpenMode::readOnly), RuntimeError);
+}
+
+class Replacement : public ::testing::Test {
+ protected:
+  Replacement() : here_(dir_.path()) {}
+  TempDir dir_;
+  CurrentDirectory here_;
+};
+
+TEST_F(Replacement, NothingChangesUntilCommit) {
+  dir_.write("PITHY.ANS", "old");
+  {
+    ReplacementFile file("PITHY.ANS");
+    file.write(std::string_view("new contents"));
+    file.finish();
+    EXPECT_EQ(dir_.read("PITHY.ANS"), "old");
+    EXPECT_EQ(dir_.names().size(), 2u);  // the target and its temporary file beside it
+  }
+  EXPECT_EQ(dir_.read("PITHY.ANS"), "old");
+  EXPECT_EQ(dir_.names(), std::vector<std::string>{"PITHY.ANS"});
+}
+
+TEST_F(Replacement, CommitReplacesAndKeepsPermissionBits) {
+  dir_.write("PITHY.ANS", "old");
+  ::chmod((dir_ / "PITHY.ANS").c_str(), 0640);
+  ReplacementFile file("pithy.ans");
+  file.write(std::string_view("new"));
+  file.commit();
+  EXPECT_EQ(dir_.read("PITHY.ANS"), "new");
+  struct stat st;
+  ASSERT_EQ(::stat((dir_ / "PITHY.ANS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir_.names(), std::vector<std::string>{"PITHY.ANS"});
+}
+
+TEST_F(Replacement, NewFileGetsTheUsualPermissions) {
+  const mode_t old = ::umask(022);
+  replaceFileContents("NEW.IDX", std::vector<std::uint8_t>{1, 0});
+  ::umask(old);
+  struct stat st;
+  ASSERT_EQ(::stat((dir_ / "NEW.IDX").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(dir_.read("NEW.IDX"), std::string("\x01\x00", 2));
+}
+
+TEST_F(Replacement, SymbolicLinkHasItsTargetReplaced) {
+  std::filesystem::create_directory(dir_ / "real");
+  dir_.write("real/bulletin.asc", "old");
+  std::filesystem::create_symlink("real/bulletin.asc", dir_ / "PITHY.ASC");
+  replaceFileContents("PITHY.ASC", std::vector<std::uint8_t>{'n'});
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "PITHY.ASC"));
+  EXPECT_EQ(dir_.read("real/bulletin.asc"), "n");
+}
+
+TEST_F(Replacement, FailuresAreRuntimeErrorsAndLeaveNothingBehind) {
+  try {
+    ReplacementFile file("NODIR\\PITHY.ANS");
+    ADD_FAILURE() << "created in a missing folder";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), errorPathNotFound);
+  }
+  try {
+    ReplacementFile file("/dev/full");
+    file.write(std::string_view("x"));
+    file.finish();
+    ADD_FAILURE() << "wrote to a full device";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), errorWriteFailed);
+  }
+  std::filesystem::create_directory(dir_ / "ADIR");
+  try {
+    ReplacementFile file("ADIR");
+    ADD_FAILURE() << "replaced a folder";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), errorAccessDenied);
+  }
+  EXPECT_EQ(dir_.names(), std::vector<std::string>{"ADIR"});
+}
+
+}  // namespace
+}  // namespace pithy
