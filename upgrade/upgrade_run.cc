@@ -1,0 +1,98 @@
+// CFGUPDAT's run, step by step as the sysop sees it: the introduction, the y/n question, the
+// file check, the conversion of PITHY.CFG and the closing advice.
+//
+// The new record is written beside the old file and renamed into its place, so a failure while
+// writing it leaves the old PITHY.CFG byte for byte as it was and no temporary file behind.
+#include "upgrade/upgrade_run.h"
+
+#include <span>
+#include <string_view>
+
+#include "common/host_files.h"
+#include "common/screen.h"
+
+namespace pithy {
+namespace {
+
+constexpr std::string_view configFileName = "PITHY.CFG";
+
+constexpr std::string_view introductionLines[] = {
+    "This program will convert the config file for PITHY v4.60 to a config",
+    "file readable by PITHY v4.65.  You should only run this if you are ",
+    "upgrading from 4.60, and you should only run it once.",
+};
+constexpr std::string_view continueQuestion = "Would you like to continue (y/n)? ";
+constexpr std::string_view abortedMessage = "CFGUPDAT has been aborted...";
+constexpr std::string_view notFoundMessage = "CFGUPDAT has been aborted...  PITHY.CFG not found!";
+constexpr std::string_view adviceLines[] = {
+    "You should run PITHYCFG before running PITHY to change any new",
+    "options...",
+};
+
+// A message that follows the question starts on the line below it, at its first column.
+constexpr std::string_view belowQuestion = "\n\r";
+
+void writeIntroduction(Console& console) {
+  console.lineEnd();
+  for (std::string_view line : introductionLines) console.writeLine(line);
+  console.lineEnd();
+  console.writeText(continueQuestion);
+}
+
+void writeMessageBelowQuestion(Console& console, std::string_view message) {
+  console.writeText(belowQuestion);
+  console.writeLine(message);
+}
+
+LegacyConfigRecord readOldRecord() {
+  const auto bytes = readFirstRecord(configFileName, legacyConfigRecordSize, OpenMode::readWrite);
+  if (!bytes) throw RuntimeError(errorReadPastEnd, configFileName);
+  return decodeLegacyConfigRecord(std::span<const std::uint8_t, legacyConfigRecordSize>(bytes->data(),
+                                                                                      legacyConfigRecordSize));
+}
+
+void writeNewRecord(const ConfigRecord& newRecord) {
+  const ConfigBytes bytes = encodeConfigRecord(newRecord);
+  replaceFileContents(configFileName, bytes);
+}
+
+}  // namespace
+
+std::uint8_t upperCaseKey(std::uint8_t key) {
+  return key >= 'a' && key <= 'z' ? static_cast<std::uint8_t>(key - 'a' + 'A') : key;
+}
+
+bool readAnswerKey(Console& console) {
+  for (;;) {
+    // An extended key arrives as 0 and then its scan code, each read as a key of its own.
+    const std::uint8_t key = upperCaseKey(console.readKey());
+    if (key == 'Y') return true;
+    if (key == 'N') return false;
+  }
+}
+
+ConfigRecord convertRecord(const LegacyConfigRecord& oldRecord) {
+  // The decoder already holds each text cut to its capacity, so the fields copy as they are.
+  ConfigRecord newRecord;
+  static_cast<LegacyConfigRecord&>(newRecord) = oldRecord;
+  newRecord.fancyScreens = true;
+  return newRecord;
+}
+
+void runUpgrade(Console& console) {
+  writeIntroduction(console);
+  if (!readAnswerKey(console)) {
+    writeMessageBelowQuestion(console, abortedMessage);
+    return;
+  }
+  if (!fileExists(configFileName)) {
+    writeMessageBelowQuestion(console, notFoundMessage);
+    return;
+  }
+  const LegacyConfigRecord oldRecord = readOldRecord();
+  writeNewRecord(convertRecord(oldRecord));
+  console.writeText(belowQuestion);
+  for (std::string_view line : adviceLines) console.writeLine(line);
+}
+
+}  // namespace pithy
