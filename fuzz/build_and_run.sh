@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang++ (libFuzzer, AddressSanitizer, UBSan) from the project's own
+# sources and runs each one for a fixed time on a copy of its seed corpus.
+#
+#   fuzz/build_and_run.sh [SECONDS] [TARGET...]    default 20 seconds, every target
+#   FUZZ_BUILD_ONLY=1 fuzz/build_and_run.sh        build, run nothing
+#
+# Targets: config_record, quote_reader, pithy_run, key_decoder (when the terminal key decoder is
+# in the tree). Builds go to fuzz/build/, new corpus entries to fuzz/build/work/<target>/ (the
+# seeds in fuzz/corpus/ are only read), crashes to fuzz/build/artifacts/. Exits non-zero when a
+# target finds anything.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/.." && pwd)"
+out="$here/build"
+seconds="${1:-20}"
+shift || true
+
+cxx="${CXX_FUZZ:-clang++}"
+flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Werror -I "$root"
+       -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+grep -q skipSeparatorLines "$root/common/quote_file.h" && flags+=(-DPITHY_HAS_SEPARATOR_SKIP)
+
+targets=(config_record quote_reader pithy_run)
+[ -f "$root/common/terminal_key_decoder.h" ] && targets+=(key_decoder)
+[ $# -gt 0 ] && targets=("$@")
+
+mkdir -p "$out/obj" "$out/artifacts"
+sources=()
+for dir in common generator upgrade; do
+  for src in "$root/$dir"/*.cc; do
+    [ -e "$src" ] || continue
+    case "$src" in *_main.cc) continue ;; esac
+    sources+=("$src")
+  done
+done
+
+echo "== building ${#sources[@]} sources with $cxx"
+objects=()
+for src in "${sources[@]}"; do
+  rel="${src#"$root/"}"
+  objects+=("$out/obj/${rel//\//_}.o")
+done
+printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -I{} sh -c '
+  src="$1"; shift; root="$1"; shift; out="$1"; shift; cxx="$1"; shift
+  rel="${src#"$root/"}"; obj="$out/obj/$(echo "$rel" | tr / _).o"
+  exec "$cxx" "$@" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"' _ {} "$root" "$out" "$cxx" "${flags[@]}"
+
+for target in "${targets[@]}"; do
+  echo "== linking ${target}_fuzz"
+  "$cxx" "${flags[@]}" -fsanitize=fuzzer "$here/${target}_fuzz.cc" "${objects[@]}" -o "$out/${target}_fuzz"
+done
+[ -n "${FUZZ_BUILD_ONLY:-}" ] && exit 0
+
+status=0
+for target in "${targets[@]}"; do
+  work="$out/work/$target"
+  mkdir -p "$work"
+  echo "== running ${target}_fuzz for ${seconds} s"
+  if ! "$out/${target}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=8192 \
+       -print_final_stats=1 -artifact_prefix="$out/artifacts/${target}-" "$work" "$here/corpus/$target" \
+       2>"$out/${target}.log"; then
+    echo "!! ${target}_fuzz found a fault; see $out/${target}.log and $out/artifacts/"
+    tail -40 "$out/${target}.log"
+    status=1
+  else
+    grep -E "stat::number_of_executed_units|cov:" "$out/${target}.log" | tail -2
+  fi
+done
+exit $status
