@@ -8,7 +8,7 @@
 // the plain model of the quote file picks, and in sequential mode the next number in PITHY.IDX.
 //
 // Input: byte 0 bits 0-2 give PITHY.IDX (0 none; 1, 2, 3 a file of 0, 1 or 3 bytes; else 2
-// bytes), bit 3 repeats the quote file past 70 000 bytes, bit 4 leaves the quote file out;
+// bytes), bits 3-5 of 001 repeat the quote file past 70 000 bytes, bit 6 leaves the quote file out;
 // bytes 1-2 the PITHY.IDX value; bytes 3-221 the configuration record; the rest the quote file.
 #include <algorithm>
 #include <cstddef>
@@ -59,11 +59,11 @@ Board boardFrom(const std::uint8_t* data, std::size_t size) {
   const pithy::ConfigBytes bytes = pithy::encodeConfigRecord(config);
   b.config.assign(bytes.begin(), bytes.end());
   b.quotes = input.substr(headerBytes + pithy::configRecordSize);
-  if ((input[0] & 8) != 0 && !b.quotes.empty()) {
+  if ((input[0] & 0x38) == 0x08 && !b.quotes.empty()) {
     const std::string once = b.quotes;
     while (b.quotes.size() < longFileBytes) b.quotes += once;
   }
-  b.hasQuotes = (input[0] & 16) == 0;
+  b.hasQuotes = (input[0] & 0x40) == 0;
   return b;
 }
 
@@ -139,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (b.hasQuotes) folder.write("PITHY.BBS", b.quotes);
 
   pithy::TestConsole t;
+  const pithy::fuzzing::Inside inside(folder);
   const int code = pithy::runGuarded(t.console(), "PITHY", [&] { pithy::runPithy(t.console()); });
 
   require(code == 0 || code == 2 || code == 3 || code == 5 || code == 100 || code == 101,

@@ -2,7 +2,7 @@
 // end-of-text answer of readQuoteLine, the quote count, the bulk skip to a separator line and the
 // reopen must agree with reading the file byte by byte.
 //
-// Input: byte 0 bit 0 asks for the rest to be repeated past 70 000 bytes, so that lines cross the
+// Input: byte 0 with its low four bits 0001 asks for the rest to be repeated past 70 000 bytes, so that lines cross the
 // reader's buffer refills at every alignment; bytes 1-2 are the number of separator lines to skip
 // (low byte first); the rest is the file.
 #include <cstddef>
@@ -72,10 +72,11 @@ void checkSkip(const std::vector<pithy::model::ModelLine>& lines, std::uint64_t 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static pithy::fuzzing::ScratchFolder folder;
   if (size < 3) return 0;
-  const bool repeated = (data[0] & 1) != 0;
+  const bool repeated = (data[0] & 0x0F) == 1;
   const std::uint64_t wanted = 1 + (data[1] | (data[2] << 8));
   const std::string file = fileFrom(data + 3, size - 3, repeated);
   folder.write("PITHY.BBS", file);
+  const pithy::fuzzing::Inside inside(folder);
   const auto lines = pithy::model::modelLines(file);
   checkLineByLine(lines);
 #ifdef PITHY_HAS_SEPARATOR_SKIP

@@ -1,5 +1,7 @@
 // A scratch folder for the fuzz targets that run the programs on files: made once under the
-// system's temporary folder, made the current directory, and emptied before every input.
+// system's temporary folder and emptied before every input. The programs work in the current
+// directory, so an Inside guard makes the folder current for one input and then goes back (the
+// fuzzer's own corpus and artifact paths may be relative).
 #pragma once
 
 #include <stdlib.h>
@@ -21,7 +23,6 @@ class ScratchFolder {
     std::string pattern = (std::filesystem::temp_directory_path() / "pithy-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
-    std::filesystem::current_path(path_);
   }
   ~ScratchFolder() {
     std::error_code ignored;
@@ -46,8 +47,21 @@ class ScratchFolder {
     return out;
   }
 
+ const std::filesystem::path& path() const { return path_; }
+
  private:
   std::filesystem::path path_;
+};
+
+class Inside {
+ public:
+  explicit Inside(const ScratchFolder& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder.path());
+  }
+  ~Inside() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
 };
 
 // Stops the fuzzer with a message: a property of the programs does not hold for this input.
