@@ -114,6 +114,12 @@ std::string resolveLinks(std::string path) {
   return path;
 }
 
+// An unnamed file is given its name through /proc at commit, so it is used only where /proc is.
+bool unnamedFilesLinkable() {
+  static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+  return linkable;
+}
+
 mode_t currentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -230,11 +236,19 @@ ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
   const std::size_t slash = targetName_.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : targetName_.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? targetName_ : targetName_.substr(slash + 1);
-  std::string pattern = folder + "." + base + ".new-XXXXXX";
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ < 0) failFileAccess(errno, FileAccess::create, dosName_, targetName_);
-  tempName_ = pattern;
-  temporaryFiles.add(tempName_);
+  tempPattern_ = folder + "." + base + ".new-XXXXXX";
+  // A file without a name until commit: a process that is killed leaves nothing behind. Where
+  // the file system cannot make one, the temporary file gets its name at once.
+  if (unnamedFilesLinkable()) fd_ = openRetrying(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd_ >= 0) {
+    unnamed_ = true;
+  } else {
+    std::string pattern = tempPattern_;
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) failFileAccess(errno, FileAccess::create, dosName_, targetName_);
+    tempName_ = pattern;
+    temporaryFiles.add(tempName_);
+  }
   if (targetExists) {
     ::fchmod(fd_, st.st_mode & 07777);
     if (::geteuid() == 0) (void)!::fchown(fd_, st.st_uid, st.st_gid);
@@ -277,7 +291,7 @@ void ReplacementFile::flushBuffer() {
 void ReplacementFile::finish() {
   if (fd_ < 0) return;
   flushBuffer();
-  if (ownsFd_) {
+  if (ownsFd_ && !unnamed_) {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) failFileAccess(errno, FileAccess::write, dosName_, targetName_);
@@ -286,12 +300,38 @@ void ReplacementFile::finish() {
 
 void ReplacementFile::commit() {
   finish();
+  if (unnamed_ && !committed_) nameUnnamedFile();
   if (tempName_.empty() || committed_) return;
   if (::rename(tempName_.c_str(), targetName_.c_str()) != 0) {
     failFileAccess(errno, FileAccess::write, dosName_, targetName_);
   }
   committed_ = true;
   temporaryFiles.remove(tempName_);
+}
+
+// Gives the unnamed file a temporary name beside the target and closes it; the rename that
+// follows is the same as for a named temporary file.
+void ReplacementFile::nameUnnamedFile() {
+  const std::string procName = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0;; ++attempt) {
+    std::string name = tempPattern_;
+    const int fd = ::mkstemp(name.data());  // reserves a fresh name in the folder
+    if (fd < 0) failFileAccess(errno, FileAccess::write, dosName_, targetName_);
+    ::close(fd);
+    ::unlink(name.c_str());
+    temporaryFiles.add(name);
+    if (::linkat(AT_FDCWD, procName.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      tempName_ = name;
+      break;
+    }
+    const int error = errno;
+    temporaryFiles.remove(name);
+    if (error != EEXIST || attempt == 8) failFileAccess(error, FileAccess::write, dosName_, targetName_);
+  }
+  unnamed_ = false;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) failFileAccess(errno, FileAccess::write, dosName_, targetName_);
 }
 
 void replaceFileContents(std::string_view dosName, std::span<const std::uint8_t> bytes) {

@@ -71,6 +71,9 @@ class InputFile {
 
 // The new contents of a file, written beside it and put in its place only by commit(), so that
 // a run that fails at any point leaves the old file exactly as it was and no temporary file.
+// The new contents have no name in the folder until commit() (an unnamed file of the host), so
+// even a process killed outright leaves nothing behind; a file system that has no unnamed files
+// gets a temporary file named ".NAME.new-XXXXXX" beside the target instead.
 // An existing target keeps its permission bits; a symbolic link has the file it points to
 // replaced. A target that is not a regular file (a device such as /dev/null or /dev/full) is
 // written in place. An empty name writes to standard output.
@@ -83,17 +86,21 @@ class ReplacementFile {
 
   void write(std::string_view bytes);
   void write(std::span<const std::uint8_t> bytes);
-  // Writes out everything and closes the temporary file; a failure is a RuntimeError.
+  // Writes out everything and closes a named temporary file (an unnamed one stays open until
+  // commit gives it its name); a failure is a RuntimeError.
   void finish();
   // Puts the finished file in place of the target.
   void commit();
 
  private:
   void flushBuffer();
+  void nameUnnamedFile();
 
   std::string dosName_;
   std::string targetName_;  // host name of the file that is replaced
-  std::string tempName_;    // empty when written in place
+  std::string tempName_;    // the named temporary file; empty when written in place or unnamed
+  std::string tempPattern_;
+  bool unnamed_ = false;    // the new contents are an unnamed file until commit
   int fd_ = -1;
   bool ownsFd_ = true;
   bool committed_ = false;

@@ -101,7 +101,8 @@ TEST_F(Replacement, NothingChangesUntilCommit) {
     file.write(std::string_view("new contents"));
     file.finish();
     EXPECT_EQ(dir_.read("PITHY.ANS"), "old");
-    EXPECT_EQ(dir_.names().size(), 2u);  // the target and its temporary file beside it
+    // The new contents have no name in the folder before commit.
+    EXPECT_EQ(dir_.names(), std::vector<std::string>{"PITHY.ANS"});
   }
   EXPECT_EQ(dir_.read("PITHY.ANS"), "old");
   EXPECT_EQ(dir_.names(), std::vector<std::string>{"PITHY.ANS"});
