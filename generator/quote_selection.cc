@@ -15,8 +15,7 @@ constexpr std::string_view quoteFileName = "PITHY.BBS";
 constexpr unsigned errorToneHertz = 1000;
 constexpr unsigned errorToneMillis = 500;
 constexpr unsigned fallbackPauseMillis = 750;
-// The longest counter text: separatorsRead + 1 with a 16-bit separatorsRead.
-constexpr unsigned largestCounterValue = 65536;
+// The longest counter text: separatorsRead + 1 with a 16-bit separatorsRead is at most 65536.
 constexpr std::size_t longestCounterText = 5;
 
 std::uint16_t pickQuoteNumber(GeneratorRun& run) {
@@ -45,36 +44,33 @@ void showCounter(Console& console, unsigned value) {
 }
 
 // The search as its steps go: one line, one counter value.
-std::uint16_t searchLineByLine(Console& console, QuoteFile& file, std::uint16_t quoteNumber) {
+void searchLineByLine(Console& console, QuoteFile& file, std::uint16_t quoteNumber) {
   std::uint16_t separatorsRead = 0;
   do {
     const QuoteLine line = readQuoteLine(file);
     showCounter(console, separatorsRead + 1u);
     if (isSeparatorLine(line)) ++separatorsRead;
   } while (!file.endOfText() && separatorsRead != quoteNumber);
-  return separatorsRead;
 }
 
 // The same search when every counter value stays on the cursor's line: each value then lands
-// on the same cells, and the values never get shorter until separatorsRead wraps from 65535 to
-// 0, so the screen ends as the last value left it, over 65536 when a wrap was passed. Only
-// those writes are made; the lines in between are passed by the bulk skip.
-std::uint16_t searchBySkipping(Console& console, QuoteFile& file, std::uint16_t quoteNumber) {
+// on the same cells and none is shorter than the one before (separatorsRead can wrap from 65535
+// to 0 only when quote 0 is sought, and that ends the search), so the screen ends as the last
+// value alone leaves it. Only that value is written; the bulk skip passes the lines before it.
+void searchBySkipping(Console& console, QuoteFile& file, std::uint16_t quoteNumber) {
   // The first line is read on its own, as the search reads at least one line and quote number
   // 0 can end it there.
   std::uint16_t separatorsRead = isSeparatorLine(readQuoteLine(file)) ? 1 : 0;
   if (file.endOfText() || separatorsRead == quoteNumber) {
     showCounter(console, 1);
-    return separatorsRead;
+    return;
   }
   const std::uint64_t wanted = static_cast<std::uint16_t>(quoteNumber - separatorsRead);  // 1..65535
   const SeparatorSkip skip = skipSeparatorLines(file, wanted);
   const std::uint64_t total = separatorsRead + skip.separatorsRead;
   // separatorsRead as it stood before the last line was read, which that line's value shows.
   const std::uint64_t beforeLastLine = total - (skip.lastLineWasSeparator ? 1 : 0);
-  if (beforeLastLine + 1 >= largestCounterValue) showCounter(console, largestCounterValue);
   showCounter(console, static_cast<std::uint16_t>(beforeLastLine) + 1u);
-  return static_cast<std::uint16_t>(total);
 }
 
 void fallBackToFirstLine(GeneratorRun& run) {
