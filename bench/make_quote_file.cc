@@ -11,10 +11,11 @@
 
 namespace {
 
-constexpr const char* words[] = {"the",     "quick", "wisdom", "of",    "a",      "day",   "is",      "never",
-                                 "found",   "in",    "haste",  "but",   "always", "where", "patience", "keeps",
-                                 "its",     "quiet", "watch",  "over",  "small",  "and",   "honest",  "work",
-                                 "friends", "time",  "river",  "stone", "light",  "learn", "without", "fear"};
+constexpr const char* words[] = {"the",      "quick",  "wisdom",  "of",      "a",     "day",    "is",
+                                 "never",    "found",  "in",      "haste",   "but",   "always", "where",
+                                 "patience", "keeps",  "its",     "quiet",   "watch", "over",   "small",
+                                 "and",      "honest", "work",    "friends", "time",  "river",  "stone",
+                                 "light",    "learn",  "without", "fear"};
 constexpr std::size_t wordCount = sizeof words / sizeof words[0];
 
 struct Random {

@@ -107,7 +107,8 @@ struct QuoteFile::Reader {
   }
 
   bool startsLine(std::size_t at) const {
-    return storage[at - 1] == carriageReturn || (storage[at - 1] == lineFeed && storage[at - 2] == carriageReturn);
+    return storage[at - 1] == carriageReturn ||
+           (storage[at - 1] == lineFeed && storage[at - 2] == carriageReturn);
   }
 
   // Moves from "*" to "*" with memchr instead of from line to line: a line that holds no "*" can

@@ -69,8 +69,9 @@ void writeQuoteLines(GeneratorRun& run) {
   while (!file.endOfText()) {
     const QuoteLine line = readQuoteLine(file);
     if (isSeparatorLine(line)) return;
-    writeToBulletins(run, {joined({" ", colourEscape, line.view(), lineEnd}),
-                           joined({" ", avatarColour, line.view(), lineEnd}), joined({line.view(), lineEnd})});
+    writeToBulletins(run,
+                     {joined({" ", colourEscape, line.view(), lineEnd}),
+                      joined({" ", avatarColour, line.view(), lineEnd}), joined({line.view(), lineEnd})});
   }
 }
 

@@ -49,7 +49,9 @@ constexpr char avatarEdgeCount = 75;
 
 std::string avatarAttribute(char attribute) { return std::string(avatarSetAttribute) + attribute; }
 
-std::string avatarRepeat(char pattern, char count) { return std::string(avatarRepeatOneByte) + pattern + count; }
+std::string avatarRepeat(char pattern, char count) {
+  return std::string(avatarRepeatOneByte) + pattern + count;
+}
 
 std::string ansiEdgeRow(char leftCorner, char rightCorner, std::string_view rowEnd) {
   std::string row;
@@ -104,8 +106,9 @@ std::string avatarTextRow(std::string_view text) {
 }  // namespace
 
 std::string ansiBulletinHeader(std::string_view title, std::string_view credit) {
-  return std::string(ansiClearScreen) + std::string(lineEnd) + ansiEdgeRow(topLeftCorner, topRightCorner, lineEnd) +
-         ansiTextRow(title) + ansiTextRow(credit) + ansiEdgeRow(bottomLeftCorner, bottomRightCorner, boxFooterEnd);
+  return std::string(ansiClearScreen) + std::string(lineEnd) +
+         ansiEdgeRow(topLeftCorner, topRightCorner, lineEnd) + ansiTextRow(title) + ansiTextRow(credit) +
+         ansiEdgeRow(bottomLeftCorner, bottomRightCorner, boxFooterEnd);
 }
 
 std::string asciiBulletinHeader(std::string_view title, std::string_view credit) {
@@ -115,7 +118,8 @@ std::string asciiBulletinHeader(std::string_view title, std::string_view credit)
 
 std::string avatarBulletinHeader(std::string_view title, std::string_view credit) {
   return avatarClearScreen + std::string(lineEnd) + avatarEdgeRow(topLeftCorner, topRightCorner, lineEnd) +
-         avatarTextRow(title) + avatarTextRow(credit) + avatarEdgeRow(bottomLeftCorner, bottomRightCorner, boxFooterEnd);
+         avatarTextRow(title) + avatarTextRow(credit) +
+         avatarEdgeRow(bottomLeftCorner, bottomRightCorner, boxFooterEnd);
 }
 
 static_assert(productTitle.size() <= longestHeaderText && creditLine.size() <= longestHeaderText);

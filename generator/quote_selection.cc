@@ -94,7 +94,8 @@ void fallBackToFirstLine(GeneratorRun& run) {
 // The next number, written into a new PITHY.IDX beside the old one; commitRun puts it in place.
 void updateSequence(GeneratorRun& run) {
   run.nextIndexFile = std::make_unique<ReplacementFile>(indexFileName);
-  run.indexValue = static_cast<std::int16_t>(static_cast<std::uint16_t>(run.indexValue) + 1u);  // 32767 -> -32768
+  run.indexValue =
+      static_cast<std::int16_t>(static_cast<std::uint16_t>(run.indexValue) + 1u);  // 32767 -> -32768
   if (static_cast<int>(run.indexValue) == static_cast<int>(run.config.quoteCount)) run.indexValue = 1;
   run.nextIndexFile->write(encodeIndexValue(run.indexValue));
   run.nextIndexFile->finish();
@@ -104,7 +105,8 @@ void updateSequence(GeneratorRun& run) {
 
 void selectQuote(GeneratorRun& run) {
   Console& console = run.console;
-  run.quoteFile = std::make_unique<QuoteFile>(std::string(run.config.quoteDir.view()) + std::string(quoteFileName));
+  run.quoteFile =
+      std::make_unique<QuoteFile>(std::string(run.config.quoteDir.view()) + std::string(quoteFileName));
   const std::uint16_t quoteNumber = pickQuoteNumber(run);
   writeProgressLine(console, quoteNumber);
   if (console.fitsOnCursorLine(longestCounterText)) {

@@ -5,7 +5,8 @@
 namespace pithy {
 
 void commitRun(GeneratorRun& run) {
-  ReplacementFile* const bulletins[] = {run.ansiBulletin.get(), run.asciiBulletin.get(), run.avatarBulletin.get()};
+  ReplacementFile* const bulletins[] = {run.ansiBulletin.get(), run.asciiBulletin.get(),
+                                        run.avatarBulletin.get()};
   // Every bulletin complete and closed before the first one replaces its target.
   for (ReplacementFile* bulletin : bulletins) bulletin->finish();
   for (ReplacementFile* bulletin : bulletins) bulletin->commit();

@@ -39,11 +39,13 @@ Body writeBody(const ConfigRecord& config, std::string_view quotes, int skipLine
   return {dir.read("B.ANS"), dir.read("B.ASC"), dir.read("B.AVT"), t.transcriptLines()};
 }
 
-const std::string separatorAnsi = hexBytes("1B 5B 31 3B 33 36 3B 34 30 6D") + std::string(79, '\xC4') + "\r\n";
+const std::string separatorAnsi =
+    hexBytes("1B 5B 31 3B 33 36 3B 34 30 6D") + std::string(79, '\xC4') + "\r\n";
 const std::string separatorAvatar = hexBytes("16 01 0B 16 19 01 C4 4F 0D 0A");
 const std::string separatorAscii = std::string(79, '\xC4') + "\r\n";
 const std::string promptText = "Press (ENTER) to Continue";
-const std::string promptAnsi = hexBytes("1B 5B 31 3B 33 33 3B 34 30 6D") + std::string(27, ' ') + promptText + "\x01\r\n";
+const std::string promptAnsi =
+    hexBytes("1B 5B 31 3B 33 33 3B 34 30 6D") + std::string(27, ' ') + promptText + "\x01\r\n";
 const std::string promptAvatar = hexBytes("16 01 0E") + std::string(27, ' ') + promptText + "\x01\r\n";
 const std::string promptAscii = std::string(27, ' ') + promptText + "\x01\r\n";
 const std::string quoteAnsiColour = hexBytes("1B 5B 31 3B 33 37 3B 34 30 6D");
@@ -52,7 +54,8 @@ const std::string quoteAvatarColour = hexBytes("16 01 0F");
 TEST(BulletinBody, WorkedExampleWithTheDefaultConfiguration) {
   const std::string a = "The only thing we have to fear is fe";  // 36 characters
   const std::string b = "ar itself. -- FD";                      // 16 characters
-  const Body body = writeBody(testing::defaultBoardConfig(), "*\r\n" + a + "\r\n" + b + "\r\n*\r\nnext\r\n", 1);
+  const Body body =
+      writeBody(testing::defaultBoardConfig(), "*\r\n" + a + "\r\n" + b + "\r\n*\r\nnext\r\n", 1);
   const std::string lineA = " " + quoteAnsiColour + a + "\r\n";
   const std::string lineB = " " + quoteAnsiColour + b + "\r\n";
   EXPECT_EQ(lineA.size(), 49u);
@@ -65,7 +68,8 @@ TEST(BulletinBody, WorkedExampleWithTheDefaultConfiguration) {
   EXPECT_EQ(body.avatar.size(), 42u + 22 + 10 + 58);
   EXPECT_EQ(body.ascii, a + "\r\n" + b + "\r\n" + separatorAscii + promptAscii);
   EXPECT_EQ(body.ascii.size(), 38u + 18 + 81 + 55);
-  EXPECT_EQ(body.transcript, (std::vector<std::string>{"Writing Quote to Output Files.", "Closing up the Output Files."}));
+  EXPECT_EQ(body.transcript,
+            (std::vector<std::string>{"Writing Quote to Output Files.", "Closing up the Output Files."}));
 }
 
 struct QuoteCase {
@@ -101,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"fileStartsWithSeparatorAfterFallback", "*\r\none\r\n", 0, {}},
         QuoteCase{"emptyFileAfterFallback", "", 0, {}},
         QuoteCase{"longLineCutTo80", "*\r\n" + std::string(100, 'x') + "\r\n*", 1, {std::string(80, 'x')}},
-        QuoteCase{"codesPassUnchanged", "*\r\n\x1B[5mBlink\x16\x01\x0E\x01\r\n*", 1, {"\x1B[5mBlink\x16\x01\x0E\x01"}},
+        QuoteCase{"codesPassUnchanged",
+                  "*\r\n\x1B[5mBlink\x16\x01\x0E\x01\r\n*",
+                  1,
+                  {"\x1B[5mBlink\x16\x01\x0E\x01"}},
         QuoteCase{"ctrlZEndsTheQuote", "*\r\nkept\r\n\x1Alost\r\n*", 1, {"kept"}},
         QuoteCase{"preambleBeforeTheFirstSeparator", "intro\r\n*\r\none\r\n", 0, {"intro"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -159,8 +166,8 @@ TEST(BulletinBody, ColoursAboveFifteenUseTheirLowBitsInAnsiAndStayInAvatar) {
   config.separatorColour = 0x8B;  // blinking light cyan
   config.promptPlacement = 3;
   const Body body = writeBody(config, "*\r\nq\r\n*", 1);
-  EXPECT_EQ(body.ansi, hexBytes("20 1B 5B 31 3B 33 33 3B 34 30 6D") + "q\r\n" + hexBytes("1B 5B 31 3B 33 36 3B 34 30 6D") +
-                           std::string(79, '\xC4') + "\r\n");
+  EXPECT_EQ(body.ansi, hexBytes("20 1B 5B 31 3B 33 33 3B 34 30 6D") + "q\r\n" +
+                           hexBytes("1B 5B 31 3B 33 36 3B 34 30 6D") + std::string(79, '\xC4') + "\r\n");
   EXPECT_EQ(body.avatar, hexBytes("20 16 01 1E") + "q\r\n" + hexBytes("16 01 8B 16 19 01 C4 4F 0D 0A"));
 }
 
@@ -170,7 +177,8 @@ TEST(BulletinBody, ColourTableFollowsThePcAttributeOrder) {
   for (unsigned colour = 0; colour < 16; ++colour) {
     const unsigned pc = colour & 7;
     const unsigned ansiHue = ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
-    const std::string expected = "\x1B[" + std::to_string(colour >> 3) + ";3" + std::to_string(ansiHue) + ";40m";
+    const std::string expected =
+        "\x1B[" + std::to_string(colour >> 3) + ";3" + std::to_string(ansiHue) + ";40m";
     EXPECT_EQ(ansiColourTable[colour], expected) << colour;
     EXPECT_EQ(ansiColourEscape(static_cast<ColourNumber>(colour + 16)), expected) << colour + 16;
   }
@@ -190,9 +198,7 @@ TEST(BulletinBody, CentreAndRightAlignCountTheirBlanks) {
     const std::string text(c.length, 't');
     const ShortString<255> centred = centreText(text, c.width);
     const ShortString<255> right = rightAlignText(text, c.width);
-    const auto expect = [&](std::size_t blanks) {
-      return (std::string(blanks, ' ') + text).substr(0, 255);
-    };
+    const auto expect = [&](std::size_t blanks) { return (std::string(blanks, ' ') + text).substr(0, 255); };
     EXPECT_EQ(centred.str(), expect(c.centred)) << c.length << " in " << c.width;
     EXPECT_EQ(right.str(), expect(c.right)) << c.length << " in " << c.width;
   }

@@ -40,7 +40,8 @@ std::vector<std::size_t> screenWidths(std::string_view bytes, Code code) {
     } else if (c == '\n') {
       widths.push_back(0);
     } else if (code == Code::ansi && c == '\x1B') {
-      while (i < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[i]))) ++i;  // to the final letter
+      while (i < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[i])))
+        ++i;  // to the final letter
     } else if (code == Code::avatar && c == '\x0C') {
     } else if (code == Code::avatar && c == '\x16' && bytes[i + 1] == '\x01') {
       i += 2;
@@ -63,9 +64,9 @@ struct SizeCase {
 
 TEST(BulletinHeaders, HaveTheirSizesWhateverTheCreditLine) {
   const SizeCase table[] = {
-      {Code::ansi, 0, 478},    {Code::ansi, 1, 478},    {Code::ansi, 52, 478},   {Code::ansi, 74, 478},
-      {Code::ascii, 0, 326},   {Code::ascii, 1, 326},   {Code::ascii, 52, 326},  {Code::ascii, 74, 326},
-      {Code::avatar, 0, 125},  {Code::avatar, 1, 126},  {Code::avatar, 52, 177}, {Code::avatar, 74, 199},
+      {Code::ansi, 0, 478},   {Code::ansi, 1, 478},   {Code::ansi, 52, 478},   {Code::ansi, 74, 478},
+      {Code::ascii, 0, 326},  {Code::ascii, 1, 326},  {Code::ascii, 52, 326},  {Code::ascii, 74, 326},
+      {Code::avatar, 0, 125}, {Code::avatar, 1, 126}, {Code::avatar, 52, 177}, {Code::avatar, 74, 199},
   };
   for (const SizeCase& c : table) {
     EXPECT_EQ(header(c.code, std::string(c.creditLength, 'c')).size(), c.size)
@@ -78,7 +79,7 @@ TEST(BulletinHeaders, EveryRowShows79ColumnsAndAnEmptyLineFollows) {
   for (Code code : {Code::ansi, Code::ascii, Code::avatar}) {
     for (std::size_t creditLength : {0, 26, 74}) {
       const std::string bytes = header(code, std::string(creditLength, 'c'));
-      std::vector<std::size_t> expected = {79, 79, 79, 79, 0, 0};  // the box, the empty line, after it
+      std::vector<std::size_t> expected = {79, 79, 79, 79, 0, 0};     // the box, the empty line, after it
       if (code != Code::ascii) expected.insert(expected.begin(), 0);  // the clear-screen line
       EXPECT_EQ(screenWidths(bytes, code), expected) << static_cast<int>(code) << " credit " << creditLength;
       EXPECT_EQ(bytes.substr(bytes.size() - 4), hexBytes("0A 0D 0D 0A"));
@@ -91,8 +92,9 @@ TEST(BulletinHeaders, TitleRowsAreTheWorkedExamples) {
   const std::string ansi = header(Code::ansi, creditLine);
   EXPECT_EQ(ansi.substr(0, 6), hexBytes("1B 5B 32 4A 0D 0A"));
   EXPECT_EQ(ansi.substr(6 + 109, 126),
-            hexBytes("1B 5B 30 3B 33 34 3B 34 30 6D DE 1B 5B 34 34 3B 33 36 6D B3 20 1B 5B 31 3B 33 37 6D") + title +
-                std::string(48, ' ') + hexBytes("1B 5B 30 3B 34 34 3B 33 36 6D B3 1B 5B 30 3B 33 34 3B 34 30 6D DD 0D 0A"));
+            hexBytes("1B 5B 30 3B 33 34 3B 34 30 6D DE 1B 5B 34 34 3B 33 36 6D B3 20 1B 5B 31 3B 33 37 6D") +
+                title + std::string(48, ' ') +
+                hexBytes("1B 5B 30 3B 34 34 3B 33 36 6D B3 1B 5B 30 3B 33 34 3B 34 30 6D DD 0D 0A"));
   const std::string ascii = header(Code::ascii, creditLine);
   EXPECT_EQ(ascii.substr(81, 81), hexBytes("B3 20") + title + std::string(50, ' ') + hexBytes("B3 0D 0A"));
   const std::string avatar = header(Code::avatar, creditLine);
@@ -104,7 +106,8 @@ TEST(BulletinHeaders, TitleRowsAreTheWorkedExamples) {
 TEST(BulletinHeaders, EdgeRowsAreTheirTables) {
   const std::string ansi = header(Code::ansi, creditLine);
   EXPECT_EQ(ansi.substr(6, 109), hexBytes("1B 5B 30 3B 33 34 3B 34 30 6D DE 1B 5B 34 34 3B 33 36 6D D5") +
-                                     std::string(75, '\xCD') + hexBytes("B8 1B 5B 30 3B 33 34 3B 34 30 6D DD 0D 0A"));
+                                     std::string(75, '\xCD') +
+                                     hexBytes("B8 1B 5B 30 3B 33 34 3B 34 30 6D DD 0D 0A"));
   EXPECT_EQ(ansi.substr(478 - 111), hexBytes("1B 5B 30 3B 33 34 3B 34 30 6D DE 1B 5B 34 34 3B 33 36 6D D4") +
                                         std::string(75, '\xCD') +
                                         hexBytes("BE 1B 5B 30 3B 33 34 3B 34 30 6D DD 0A 0D 0D 0A"));

@@ -19,7 +19,9 @@ using testing::TempDir;
 
 constexpr std::string_view twoQuotes = "*\r\nFirst quote.\r\n  -- One\r\n*\r\nSecond quote.\r\n*\r\n";
 
-RunResult runPithyIn(TestConsole& t, const TempDir& dir) { return testing::runInBoard(t, dir, "PITHY", runPithy); }
+RunResult runPithyIn(TestConsole& t, const TempDir& dir) {
+  return testing::runInBoard(t, dir, "PITHY", runPithy);
+}
 
 struct Bulletins {
   std::string ansi, ascii, avatar;
@@ -36,7 +38,8 @@ Bulletins expectedBulletins(const std::vector<std::string>& lines) {
   }
   const std::string rule(79, '\xC4');
   const std::string prompt = std::string(27, ' ') + "Press (ENTER) to Continue\x01\r\n";
-  b.ansi += hexBytes("1B 5B 31 3B 33 36 3B 34 30 6D") + rule + "\r\n" + hexBytes("1B 5B 31 3B 33 33 3B 34 30 6D") + prompt;
+  b.ansi += hexBytes("1B 5B 31 3B 33 36 3B 34 30 6D") + rule + "\r\n" +
+            hexBytes("1B 5B 31 3B 33 33 3B 34 30 6D") + prompt;
   b.avatar += hexBytes("16 01 0B 16 19 01 C4 4F 0D 0A 16 01 0E") + prompt;
   b.ascii += rule + "\r\n" + prompt;
   return b;
@@ -69,8 +72,8 @@ TEST(DailyRun, DefaultBoardGetsItsBulletinsAndTheNextNumber) {
   EXPECT_EQ(result.transcript, transcript);
   expectBulletins(dir, expectedBulletins({"First quote.", "  -- One"}));
   EXPECT_EQ(dir.read("PITHY.IDX"), hexBytes("02 00"));
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"PITHY.ANS", "PITHY.ASC", "PITHY.AVT", "PITHY.BBS", "PITHY.CFG",
-                                                    "PITHY.IDX"}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"PITHY.ANS", "PITHY.ASC", "PITHY.AVT", "PITHY.BBS",
+                                                   "PITHY.CFG", "PITHY.IDX"}));
 
   TestConsole second;
   EXPECT_EQ(runPithyIn(second, dir).exitCode, 0);

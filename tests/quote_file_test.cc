@@ -85,23 +85,30 @@ const std::string hundredLetters = std::string(50, 'a') + std::string(50, 'b');
 INSTANTIATE_TEST_SUITE_P(
     Table, QuoteLines,
     ::testing::Values(
-        LineCase{"emptyFile", "", {""}, 0},
-        LineCase{"crLf", "*\r\nOne\r\n*\r\n", {"*", "One", "*"}, 2},
+        LineCase{"emptyFile", "", {""}, 0}, LineCase{"crLf", "*\r\nOne\r\n*\r\n", {"*", "One", "*"}, 2},
         LineCase{"crAlone", "*\rOne\r*\r", {"*", "One", "*"}, 2},
         LineCase{"lastLineWithoutLineEnd", "One\r\n*", {"One", "*"}, 1},
         LineCase{"lineFeedAloneIsAnOrdinaryCharacter", "*\nOne\n*\n", {"*\nOne\n*\n"}, 1},
-        LineCase{"lineFeedOnlyUnixFileIsOneLongLine", std::string("a\n*\n") + hundredLetters,
-                 {(std::string("a\n*\n") + hundredLetters).substr(0, 80)}, 0},
+        LineCase{"lineFeedOnlyUnixFileIsOneLongLine",
+                 std::string("a\n*\n") + hundredLetters,
+                 {(std::string("a\n*\n") + hundredLetters).substr(0, 80)},
+                 0},
         LineCase{"secondLineFeedStartsTheNextLine", "x\r\n\n*\r\n", {"x", "\n*"}, 0},
         LineCase{"emptyLines", "*\r\n\r\n\r\n*\r\n", {"*", "", "", "*"}, 2},
         LineCase{"emptyLinesWithBareCr", "*\r\r\r*", {"*", "", "", "*"}, 2},
         LineCase{"blankThenStarIsAQuoteLine", " *\r\n*", {" *", "*"}, 1},
         LineCase{"ctrlZEndsTheText", "*\r\nOne\r\n\x1A*\r\nTwo\r\n*\r\n", {"*", "One"}, 1},
-        LineCase{"ctrlZInsideALine", "*\r\nOn\x1A" "e\r\n*\r\n", {"*", "On"}, 1},
+        LineCase{"ctrlZInsideALine",
+                 "*\r\nOn\x1A"
+                 "e\r\n*\r\n",
+                 {"*", "On"},
+                 1},
         LineCase{"ctrlZFirst", "\x1A*\r\n", {""}, 0},
         LineCase{"longSeparatorLine", hundredStars + "\r\nq\r\n", {hundredStars.substr(0, 80), "q"}, 1},
-        LineCase{"longQuoteLineIsCutTo80", "*\r\n" + hundredLetters + "\r\n*\r\n",
-                 {"*", hundredLetters.substr(0, 80), "*"}, 2},
+        LineCase{"longQuoteLineIsCutTo80",
+                 "*\r\n" + hundredLetters + "\r\n*\r\n",
+                 {"*", hundredLetters.substr(0, 80), "*"},
+                 2},
         LineCase{"eightyExactly", "*\r\n" + std::string(80, 'x') + "\r\n", {"*", std::string(80, 'x')}, 1},
         LineCase{"threeSeparatorsTwoQuotes", "*\r\nA\r\n*\r\nB\r\n*\r\n", {"*", "A", "*", "B", "*"}, 3},
         LineCase{"starInsideALine", "a*b\r\n**\r\n", {"a*b", "**"}, 1},
@@ -167,7 +174,8 @@ void expectSkipAgreesWithModel(std::string_view bytes, const std::string& what, 
   for (const std::string& line : lines) separators += modelSeparator(line) ? 1 : 0;
   std::vector<std::uint64_t> numbers;
   for (std::uint64_t wanted = 1; wanted <= separators + 1; ++wanted) {
-    if (everyNumber || wanted <= 2 || wanted == separators / 2 || wanted + 2 >= separators) numbers.push_back(wanted);
+    if (everyNumber || wanted <= 2 || wanted == separators / 2 || wanted + 2 >= separators)
+      numbers.push_back(wanted);
   }
   for (std::size_t start : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
     if (start > lines.size()) break;
@@ -176,7 +184,8 @@ void expectSkipAgreesWithModel(std::string_view bytes, const std::string& what, 
       for (std::size_t i = 0; i < start; ++i) readQuoteLine(file);
       const SeparatorSkip skip = skipSeparatorLines(file, wanted);
       const ModelSkip m = modelSkip(lines, start, wanted);
-      const std::string where = what + " start " + std::to_string(start) + " wanted " + std::to_string(wanted);
+      const std::string where =
+          what + " start " + std::to_string(start) + " wanted " + std::to_string(wanted);
       ASSERT_EQ(skip.separatorsRead, m.separators) << where;
       ASSERT_EQ(skip.found, m.found) << where;
       if (m.next > start) {
@@ -191,8 +200,8 @@ void expectSkipAgreesWithModel(std::string_view bytes, const std::string& what, 
 }
 
 TEST_F(QuoteFileTest, SkipAgreesWithReadingLineByLineOnTheTableFiles) {
-  const char* files[] = {"*\r\nOne\r\n*\r\n", "*\rOne\r*\r", "One\r\n*", "x\r\n\n*\r\n*", "a*b\r\n**\r\n*",
-                         "*\r\n\x1A*\r\n*\r\n", "\r\n*\r\r*\r\n\r\n", " *\r\n*\n*\r*"};
+  const char* files[] = {"*\r\nOne\r\n*\r\n", "*\rOne\r*\r",         "One\r\n*",           "x\r\n\n*\r\n*",
+                         "a*b\r\n**\r\n*",    "*\r\n\x1A*\r\n*\r\n", "\r\n*\r\r*\r\n\r\n", " *\r\n*\n*\r*"};
   for (const char* bytes : files) {
     writeQuotes(bytes);
     expectSkipAgreesWithModel(bytes, ::testing::PrintToString(bytes));

@@ -22,20 +22,22 @@ std::string quoteText(unsigned n) { return std::string("q").append(std::to_strin
 // its count is quotes + 1.
 std::string quoteFileOf(int quotes) {
   std::string bytes;
-  for (int n = 1; n <= quotes; ++n) bytes.append("*\r\n").append(quoteText(static_cast<unsigned>(n))).append("\r\n");
+  for (int n = 1; n <= quotes; ++n)
+    bytes.append("*\r\n").append(quoteText(static_cast<unsigned>(n))).append("\r\n");
   return bytes + "*\r\n";
 }
 
 struct Selection {
   std::vector<std::string> transcript;
   std::vector<ConsoleEvent> events;
-  std::string nextLine;                 // the line the quote file gives next
+  std::string nextLine;                  // the line the quote file gives next
   std::optional<std::string> indexFile;  // PITHY.IDX after the run commits, if there is one
   std::int16_t indexValue = 0;
 };
 
 Selection select(const ConfigRecord& config, std::string_view quotes, std::int16_t indexValue,
-                 const std::optional<std::string>& oldIndexFile = std::nullopt, TestConsole* console = nullptr) {
+                 const std::optional<std::string>& oldIndexFile = std::nullopt,
+                 TestConsole* console = nullptr) {
   TempDir dir;
   CurrentDirectory here(dir.path());
   dir.write("PITHY.BBS", quotes);
@@ -92,7 +94,8 @@ class SequentialSelection : public ::testing::TestWithParam<SequentialCase> {};
 
 TEST_P(SequentialSelection, UsesTheIndexAndStoresTheNextNumber) {
   const SequentialCase& c = GetParam();
-  const Selection s = select(sequentialConfig(c.quoteCount), c.quotes, c.indexValue, indexBytes(c.indexValue));
+  const Selection s =
+      select(sequentialConfig(c.quoteCount), c.quotes, c.indexValue, indexBytes(c.indexValue));
   EXPECT_EQ(s.transcript, c.transcript);
   EXPECT_EQ(s.nextLine, c.nextLine);
   EXPECT_EQ(s.indexFile, indexBytes(c.nextIndex));
@@ -111,23 +114,52 @@ INSTANTIATE_TEST_SUITE_P(
         SequentialCase{"fourthWrapsToOne", fiveCount, 4, 5, {searchLine(4, 4)}, "q4", 1},
         SequentialCase{"countZeroNeverResets", fiveCount, 3, 0, {searchLine(3, 3)}, "q3", 4},
         SequentialCase{"countOneNeverResets", fiveCount, 1, 1, {searchLine(1, 1)}, "q1", 2},
-        SequentialCase{"pastTheEndFallsBack", fiveCount, 9, 5, {searchLine(9, 5), sequentialFallback}, "*", 2},
-        SequentialCase{"fallbackWithCountTwo", fiveCount, 9, 2, {searchLine(9, 5), sequentialFallback}, "*", 1},
-        SequentialCase{"lastSeparatorCountsAsTheEnd", fiveCount, 5, 9, {searchLine(5, 5), sequentialFallback}, "*", 2},
-        SequentialCase{"endWithoutSeparatorShowsOneMore", "*\r\na\r\n*\r\nb", 7, 9,
-                       {searchLine(7, 3), sequentialFallback}, "*", 2},
+        SequentialCase{
+            "pastTheEndFallsBack", fiveCount, 9, 5, {searchLine(9, 5), sequentialFallback}, "*", 2},
+        SequentialCase{
+            "fallbackWithCountTwo", fiveCount, 9, 2, {searchLine(9, 5), sequentialFallback}, "*", 1},
+        SequentialCase{
+            "lastSeparatorCountsAsTheEnd", fiveCount, 5, 9, {searchLine(5, 5), sequentialFallback}, "*", 2},
+        SequentialCase{"endWithoutSeparatorShowsOneMore",
+                       "*\r\na\r\n*\r\nb",
+                       7,
+                       9,
+                       {searchLine(7, 3), sequentialFallback},
+                       "*",
+                       2},
         SequentialCase{"emptyFile", "", 1, 5, {searchLine(1, 1), sequentialFallback}, "", 2},
-        SequentialCase{"firstSeparatorOnTenthLine", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n*\r\nq\r\n*", 1, 5,
-                       {searchLine(1, 1)}, "q", 2},
+        SequentialCase{"firstSeparatorOnTenthLine",
+                       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n*\r\nq\r\n*",
+                       1,
+                       5,
+                       {searchLine(1, 1)},
+                       "q",
+                       2},
         SequentialCase{"negativeRestartsAtOne", fiveCount, -5, 5, {searchLine(1, 1)}, "q1", 2},
         SequentialCase{"mostNegativeRestartsAtOne", fiveCount, -32768, 5, {searchLine(1, 1)}, "q1", 2},
-        SequentialCase{"wrapsFrom32767", manyQuotes, 32767, 40000, {searchLine(32767, 32767)}, "q32767", -32768},
-        SequentialCase{"negativeNeverMatchesALargeCount", manyQuotes, 32767, 32768, {searchLine(32767, 32767)},
-                       "q32767", -32768},
-        SequentialCase{"zeroStopsAfterAPreambleLine", "intro\r\nmore\r\n*\r\nq\r\n", 0, 5, {searchLine(0, 1)}, "more",
+        SequentialCase{
+            "wrapsFrom32767", manyQuotes, 32767, 40000, {searchLine(32767, 32767)}, "q32767", -32768},
+        SequentialCase{"negativeNeverMatchesALargeCount",
+                       manyQuotes,
+                       32767,
+                       32768,
+                       {searchLine(32767, 32767)},
+                       "q32767",
+                       -32768},
+        SequentialCase{"zeroStopsAfterAPreambleLine",
+                       "intro\r\nmore\r\n*\r\nq\r\n",
+                       0,
+                       5,
+                       {searchLine(0, 1)},
+                       "more",
                        1},
-        SequentialCase{"zeroRunsOffAFileThatStartsWithASeparator", fiveCount, 0, 5,
-                       {searchLine(0, 5), sequentialFallback}, "*", 2}),
+        SequentialCase{"zeroRunsOffAFileThatStartsWithASeparator",
+                       fiveCount,
+                       0,
+                       5,
+                       {searchLine(0, 5), sequentialFallback},
+                       "*",
+                       2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 ConfigRecord randomConfig(std::uint16_t quoteCount) {
@@ -236,7 +268,8 @@ TEST_P(RunningCounter, EndsAsTheLineByLineWritesLeaveIt) {
   CurrentDirectory here(dir.path());
   dir.write("PITHY.BBS", c.quotes);
   const std::size_t progressLength =
-      std::string("Searching Quote file for Quote #.  Reading quote #").size() + std::to_string(c.quoteNumber).size();
+      std::string("Searching Quote file for Quote #.  Reading quote #").size() +
+      std::to_string(c.quoteNumber).size();
   for (int row : {3, 10}) {
     for (int room = 0; room <= 7; ++room) {
       TestConsole expected, actual;
@@ -269,14 +302,14 @@ std::string separatorsOnly(int count) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RunningCounter,
-    ::testing::Values(CounterCase{"firstQuote", quoteFileOf(150), 1}, CounterCase{"ninth", quoteFileOf(150), 9},
-                      CounterCase{"tenth", quoteFileOf(150), 10}, CounterCase{"hundredth", quoteFileOf(150), 100},
+    ::testing::Values(CounterCase{"firstQuote", quoteFileOf(150), 1},
+                      CounterCase{"ninth", quoteFileOf(150), 9}, CounterCase{"tenth", quoteFileOf(150), 10},
+                      CounterCase{"hundredth", quoteFileOf(150), 100},
                       CounterCase{"lastSeparator", quoteFileOf(150), 151},
                       CounterCase{"pastTheEnd", quoteFileOf(150), 999},
                       CounterCase{"pastTheEndWithoutSeparator", "*\r\na\r\n*\r\nb\r\nc", 99},
                       CounterCase{"preamble", "x\r\ny\r\n*\r\nq\r\n*\r\nr\r\n", 2},
-                      CounterCase{"emptyFile", "", 1},
-                      CounterCase{"zeroAfterAPreamble", "x\r\n*\r\n", 0},
+                      CounterCase{"emptyFile", "", 1}, CounterCase{"zeroAfterAPreamble", "x\r\n*\r\n", 0},
                       // separatorsRead wraps from 65535 to 0, which ends the search for 0.
                       CounterCase{"zeroWrapsTheCount", separatorsOnly(65537) + "tail\r\n", 0},
                       CounterCase{"zeroWrapsTheCountAtTheEnd", separatorsOnly(65535), 0}),
