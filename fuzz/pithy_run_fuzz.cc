@@ -69,7 +69,10 @@ Board boardFrom(const std::uint8_t* data, std::size_t size) {
 
 std::string ansiEscape(std::uint8_t colour) {
   const int hue = ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2);
-  return std::string("\x1b[") + (colour >= 8 ? "1" : "0") + ";3" + std::to_string(hue) + ";40m";
+  std::string escape = "\x1b[0;30;40m";
+  escape[2] = colour >= 8 ? '1' : '0';
+  escape[5] = static_cast<char>('0' + hue);
+  return escape;
 }
 
 struct Tails {

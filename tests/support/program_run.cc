@@ -1,0 +1,138 @@
+#include "tests/support/program_run.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <atomic>
+
+#include "tests/support/unprivileged.h"
+
+namespace pithy::testing {
+namespace {
+
+constexpr std::size_t outputLimit = 4 << 20;
+
+[[noreturn]] void startChild(const std::string& program, const std::filesystem::path& folder, bool unprivileged,
+                             int keysIn, int outputOut) {
+  ::dup2(keysIn, STDIN_FILENO);
+  ::dup2(outputOut, STDOUT_FILENO);
+  ::dup2(outputOut, STDERR_FILENO);
+  if (::chdir(folder.c_str()) != 0) ::_exit(126);
+  if (unprivileged && ::geteuid() == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(unprivilegedGid) != 0 || ::setuid(unprivilegedUid) != 0) {
+      ::_exit(126);
+    }
+  }
+  ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  ::_exit(127);
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramRun::lines() const {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    out.push_back(output.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+bool ProgramRun::reportsRuntimeError(int number) const {
+  const std::string report = "Runtime error " + std::to_string(number);
+  for (const std::string& line : lines()) {
+    if (line.compare(0, report.size(), report) == 0 &&
+        (line.size() == report.size() || line[report.size()] == ' ')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+ProgramRun runProgram(const std::string& program, const std::filesystem::path& folder,
+                      const ProgramOptions& options) {
+  int keys[2];
+  int output[2];
+  if (::pipe2(keys, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return {};
+  std::fflush(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) startChild(program, folder, options.unprivileged, keys[0], output[1]);
+  ::close(keys[0]);
+  ::close(output[1]);
+  // The keys are few; the pipe holds them all at once.
+  if (!options.keys.empty()) (void)!::write(keys[1], options.keys.data(), options.keys.size());
+  ::close(keys[1]);
+
+  ProgramRun run;
+  const auto limit = start + std::chrono::duration<double>(options.timeLimitSeconds);
+  bool outputOpen = true;
+  int status = 0;
+  bool exited = false;
+  while (!exited) {
+    if (outputOpen) {
+      pollfd p{output[0], POLLIN, 0};
+      if (::poll(&p, 1, options.killWhen ? 1 : 20) > 0) {
+        char buffer[65536];
+        const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+        if (n > 0 && run.output.size() < outputLimit) run.output.append(buffer, static_cast<std::size_t>(n));
+        if (n == 0) outputOpen = false;
+      }
+    } else {
+      ::usleep(1000);
+    }
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child) {
+      exited = true;
+      break;
+    }
+    const bool overTime = std::chrono::steady_clock::now() > limit;
+    if (overTime || (options.killWhen && options.killWhen())) {
+      run.timedOut = overTime;
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      exited = true;
+    }
+  }
+  // Whatever is left in the pipe after the end.
+  for (;;) {
+    char buffer[65536];
+    const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    if (run.output.size() < outputLimit) run.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(output[0]);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
+}
+
+std::vector<ProgramRun> runProgramsSideBySide(const std::vector<ProgramJob>& jobs, unsigned atOnce) {
+  std::vector<ProgramRun> runs(jobs.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  for (unsigned w = 0; w < std::min<std::size_t>(atOnce, jobs.size()); ++w) {
+    workers.emplace_back([&] {
+      for (std::size_t i = next++; i < jobs.size(); i = next++) {
+        runs[i] = runProgram(jobs[i].program, jobs[i].folder, jobs[i].options);
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  return runs;
+}
+
+}  // namespace pithy::testing

@@ -1,0 +1,46 @@
+// Running a built program as a sysop's batch file would: in a board folder, with its keys on
+// standard input and its console text captured from standard output, under a time limit, and if
+// asked as the unprivileged user nobody (the same drop setpriv --reuid=nobody --regid=nogroup
+// --clear-groups makes: supplementary groups cleared, then group, then user).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pithy::testing {
+
+struct ProgramRun {
+  int exitCode = -1;      // -1 when the program did not exit by itself
+  int signal = 0;         // the signal that ended it, if one did
+  bool timedOut = false;  // killed at the time limit
+  std::string output;     // standard output and standard error together
+  double seconds = 0;
+
+  // The output as lines, line feeds removed.
+  std::vector<std::string> lines() const;
+  // True when some line begins with "Runtime error N".
+  bool reportsRuntimeError(int number) const;
+};
+
+struct ProgramOptions {
+  std::string keys;              // standard input; it ends after these bytes
+  double timeLimitSeconds = 60;  // the program is killed after this
+  bool unprivileged = false;
+  // Asked about every millisecond while the program runs; true kills it with SIGKILL.
+  std::function<bool()> killWhen;
+};
+
+ProgramRun runProgram(const std::string& program, const std::filesystem::path& folder,
+                      const ProgramOptions& options = {});
+
+// Many runs at once (several programs wait out their tones and pauses in real time).
+struct ProgramJob {
+  std::string program;
+  std::filesystem::path folder;
+  ProgramOptions options;
+};
+std::vector<ProgramRun> runProgramsSideBySide(const std::vector<ProgramJob>& jobs, unsigned atOnce = 32);
+
+}  // namespace pithy::testing
