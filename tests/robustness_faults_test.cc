@@ -1,0 +1,206 @@
+// The built programs when the host lets them down: a read-only board folder and a read-only
+// PITHY.CFG (run as the unprivileged user nobody, since root ignores permission bits), a bulletin
+// on a full disk (/dev/full), a folder that does not exist, and PITHY killed with SIGKILL in the
+// middle of a long search. In every case every old file stays byte for byte as it was and no
+// temporary file is left in the folder.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "common/config_record.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
+
+namespace pithy {
+namespace {
+
+using testing::ProgramRun;
+using testing::TempDir;
+
+const std::string oldBulletin = "the bulletin of yesterday\r\n";
+const std::string oldIndex("\x05\x00", 2);
+
+std::string sampleFile(const char* name) { return testing::readFile(std::filesystem::path(PITHY_EXAMPLES_DIR) / name); }
+
+std::string configWith(void (*change)(ConfigRecord&)) {
+  std::string bytes = sampleFile("PITHY.CFG");
+  ConfigBytes raw{};
+  std::copy_n(bytes.begin(), raw.size(), raw.begin());
+  ConfigRecord record = decodeConfigRecord(raw);
+  change(record);
+  const ConfigBytes out = encodeConfigRecord(record);
+  return std::string(out.begin(), out.end());
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> snapshot(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : dir.names()) files[name] = dir.read(name);
+  return files;
+}
+
+struct Board {
+  explicit Board(const std::string& config = sampleFile("PITHY.CFG")) {
+    dir.write("PITHY.CFG", config);
+    dir.write("PITHY.BBS", sampleFile("PITHY.BBS"));
+    dir.write("PITHY.IDX", oldIndex);
+    for (const char* name : {"PITHY.ANS", "PITHY.ASC", "PITHY.AVT"}) dir.write(name, oldBulletin);
+  }
+  // The folder and its files belong to nobody, so that only the permission bits decide.
+  void giveToNobody() const {
+    testing::giveToUnprivilegedUser(dir.path());
+    for (const std::string& name : dir.names()) testing::giveToUnprivilegedUser(dir / name);
+  }
+  TempDir dir;
+};
+
+testing::ProgramOptions asNobody(std::string keys) {
+  testing::ProgramOptions options;
+  options.keys = std::move(keys);
+  options.unprivileged = true;
+  options.timeLimitSeconds = 30;
+  return options;
+}
+
+struct FaultRow {
+  const char* name;
+  const char* program;
+  std::string keys;
+  bool readOnlyFolder;
+  bool readOnlyConfig;
+  int exitCode;
+};
+
+void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
+
+class PermissionFault : public ::testing::TestWithParam<FaultRow> {};
+
+TEST_P(PermissionFault, EndsWithTheRuntimeErrorAndChangesNothing) {
+  const FaultRow& row = GetParam();
+  Board board;
+  board.giveToNobody();
+  if (row.readOnlyConfig) ::chmod((board.dir / "PITHY.CFG").c_str(), 0444);
+  ::chmod(board.dir.path().c_str(), row.readOnlyFolder ? 0555 : 0755);
+  const auto before = snapshot(board.dir);
+  const ProgramRun run = testing::runProgram(row.program, board.dir.path(), asNobody(row.keys));
+  ::chmod(board.dir.path().c_str(), 0755);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
+  if (row.exitCode != 0) {
+    EXPECT_TRUE(run.reportsRuntimeError(row.exitCode)) << run.output;
+    EXPECT_EQ(snapshot(board.dir), before);
+  } else {
+    EXPECT_EQ(board.dir.names().size(), before.size()) << "no temporary file is left";
+    EXPECT_EQ(board.dir.read("PITHY.CFG"), before.at("PITHY.CFG"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PermissionFault,
+    ::testing::Values(
+        // The bulletins cannot be created beside themselves.
+        FaultRow{"pithyInReadOnlyFolder", PITHY_PROGRAM, "", true, false, 5},
+        // PITHY only reads the configuration, so a read-only one does not stop it.
+        FaultRow{"pithyWithReadOnlyConfig", PITHY_PROGRAM, "", false, true, 0},
+        // Step 8 opens the file for reading and writing.
+        FaultRow{"cfgupdatWithReadOnlyConfig", CFGUPDAT_PROGRAM, "y", false, true, 5},
+        // The file opens, but the new one cannot be written beside it.
+        FaultRow{"cfgupdatInReadOnlyFolder", CFGUPDAT_PROGRAM, "y", true, false, 5}
+#ifdef PITHYCFG_PROGRAM
+        ,
+        FaultRow{"pithycfgWithReadOnlyConfig", PITHYCFG_PROGRAM, "Qy", false, true, 5},
+        FaultRow{"pithycfgSavingInReadOnlyFolder", PITHYCFG_PROGRAM, "Qy", true, false, 5}
+#endif
+        ),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PathRow {
+  const char* name;
+  std::string config;
+  int exitCode;
+  const char* consoleLine;
+};
+
+void PrintTo(const PathRow& row, std::ostream* os) { *os << row.name; }
+
+class PathFault : public ::testing::TestWithParam<PathRow> {};
+
+TEST_P(PathFault, PithyLeavesEveryOldFileAsItWas) {
+  const PathRow& row = GetParam();
+  Board board(row.config);
+  const auto before = snapshot(board.dir);
+  testing::ProgramOptions options;
+  options.timeLimitSeconds = 30;
+  const ProgramRun run = testing::runProgram(PITHY_PROGRAM, board.dir.path(), options);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
+  EXPECT_NE(run.output.find(row.consoleLine), std::string::npos) << run.output;
+  EXPECT_EQ(snapshot(board.dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathFault,
+    ::testing::Values(
+        PathRow{"asciiBulletinOnFullDisk", configWith([](ConfigRecord& c) { c.asciiPath = "/dev/full"; }), 101,
+                "Runtime error 101"},
+        PathRow{"avatarBulletinOnFullDisk", configWith([](ConfigRecord& c) { c.avatarPath = "/dev/full"; }), 101,
+                "Runtime error 101"},
+        PathRow{"bulletinInMissingFolder", configWith([](ConfigRecord& c) { c.ansiPath = "NOWHERE\\PITHY.ANS"; }), 3,
+                "Runtime error 3"},
+        PathRow{"quoteFolderMissing", configWith([](ConfigRecord& c) { c.quoteDir = "C:\\NOWHERE\\"; }), 0,
+                "Unable to locate PITHY.BBS! Please run PITHYCFG!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A quote file of a few hundred megabytes whose search runs to its end: one short quote, then
+// long lines with no separator line among them.
+void writeLongQuoteFile(const std::filesystem::path& path) {
+  const std::string line = std::string(120, 'w') + "\r\n";
+  std::string block;
+  while (block.size() < (8 << 20)) block += line;
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fputs("*\r\nThe first quote.\r\n*\r\n", out);
+  for (int i = 0; i < 40; ++i) std::fwrite(block.data(), 1, block.size(), out);
+  std::fclose(out);
+}
+
+TEST(KilledRun, SigkillInTheMiddleOfALongSearchLeavesTheBoardAsItWas) {
+  Board timed;
+  writeLongQuoteFile(timed.dir / "PITHY.BBS");
+  timed.dir.write("PITHY.IDX", std::string("\xFF\x7F", 2));  // 32767: the search runs to the end
+  testing::ProgramOptions options;
+  options.timeLimitSeconds = 120;
+  const ProgramRun whole = testing::runProgram(PITHY_PROGRAM, timed.dir.path(), options);
+  ASSERT_EQ(whole.exitCode, 0) << whole.output;
+  ASSERT_GT(whole.seconds, 0.02) << "the search is too short to be interrupted";
+
+  Board killed;
+  std::filesystem::remove(killed.dir / "PITHY.BBS");
+  std::filesystem::create_hard_link(timed.dir / "PITHY.BBS", killed.dir / "PITHY.BBS");
+  killed.dir.write("PITHY.IDX", std::string("\xFF\x7F", 2));
+  std::map<std::string, std::string> before;
+  for (const char* name : {"PITHY.CFG", "PITHY.IDX", "PITHY.ANS", "PITHY.ASC", "PITHY.AVT"}) {
+    before[name] = killed.dir.read(name);
+  }
+  const auto names = killed.dir.names();
+  const auto start = std::chrono::steady_clock::now();
+  const double killAfter = whole.seconds / 2;
+  options.killWhen = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > killAfter;
+  };
+  const ProgramRun run = testing::runProgram(PITHY_PROGRAM, killed.dir.path(), options);
+  ASSERT_EQ(run.signal, SIGKILL) << "PITHY ended before it was killed, after " << run.seconds << " s";
+  EXPECT_EQ(killed.dir.names(), names) << "no temporary file is left";
+  for (const auto& [name, bytes] : before) EXPECT_EQ(killed.dir.read(name), bytes) << name;
+  RecordProperty("wholeRunSeconds", std::to_string(whole.seconds));
+}
+
+}  // namespace
+}  // namespace pithy
