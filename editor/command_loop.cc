@@ -174,7 +174,7 @@ bool confirmed(EditorRun& run) {
 // leaves the old file exactly as it was.
 void saveConfig(const ConfigRecord& config) {
   const ConfigBytes bytes = encodeConfigRecord(config);
-  replaceFileContents(configFileName, bytes);
+  replaceFileContents(EditorRun::configFileName, bytes);
 }
 
 void saveAndEnd(EditorRun& run) {

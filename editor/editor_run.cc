@@ -139,14 +139,14 @@ ConfigRecord defaultConfig() {
 }
 
 void loadOrCreateConfig(EditorRun& run) {
-  if (!fileExists(configFileName)) {
+  if (!fileExists(EditorRun::configFileName)) {
     const ConfigBytes defaults = encodeConfigRecord(defaultConfig());
-    replaceFileContents(configFileName, defaults);
+    replaceFileContents(EditorRun::configFileName, defaults);
   }
   const std::optional<std::vector<std::uint8_t>> record =
-      readFirstRecord(configFileName, configRecordSize, OpenMode::readWrite);
+      readFirstRecord(EditorRun::configFileName, configRecordSize, OpenMode::readWrite);
   // A file shorter than one record fails its read as any read past the end does.
-  if (!record) throw RuntimeError(errorReadPastEnd, configFileName);
+  if (!record) throw RuntimeError(errorReadPastEnd, EditorRun::configFileName);
   run.config = decodeConfigRecord(std::span<const std::uint8_t, configRecordSize>(record->data(), configRecordSize));
 }
 

@@ -60,9 +60,9 @@ inline constexpr std::uint8_t white = 15;
 inline constexpr std::uint8_t blink = 0x80;
 }  // namespace menu_colour
 
-inline constexpr std::string_view configFileName = "PITHY.CFG";
-
 struct EditorRun {
+  static constexpr std::string_view configFileName = "PITHY.CFG";
+
   explicit EditorRun(Console& c) : console(c), screen{c} {}
 
   Console& console;

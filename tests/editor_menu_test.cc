@@ -2,10 +2,13 @@
 // cell, values that a file written elsewhere may hold, and the console as the run leaves it.
 //
 // Screen rows and columns count from 1.
-#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "editor/editor_run.h"
 #include "tests/support/editor_board.h"
@@ -166,6 +169,16 @@ INSTANTIATE_TEST_SUITE_P(Table, UnreadableConfig,
                                            UnreadableCase{"legacyLayout", bytesOf(defaultBoardConfig()).substr(0, 218),
                                                           100}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditorMenu, ReadOnlyConfigIsAccessDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  EditorBoard board;
+  board.writeConfig(defaultBoardConfig());
+  std::filesystem::permissions(board.dir / "PITHY.CFG", std::filesystem::perms(0444));
+  EXPECT_EQ(board.run("Qy"), 5);
+  EXPECT_EQ(board.configBytes(), bytesOf(defaultBoardConfig()));
+  EXPECT_EQ(board.console.row(1).rfind("Runtime error 5", 0), 0u) << board.console.row(1);
+}
 
 }  // namespace
 }  // namespace pithy
