@@ -19,7 +19,8 @@ constexpr std::string_view quoteFileName = "PITHY.BBS";
 
 constexpr std::string_view missingQuoteFileText = "PITHY.BBS Does NOT Exist!";
 // A 40-character directory has no room left for its closing backslash: the field holds 40.
-constexpr std::string_view directoryTooLongText = "Directory too long: 39 characters and a backslash at most!";
+constexpr std::string_view directoryTooLongText =
+    "Directory too long: 39 characters and a backslash at most!";
 constexpr std::string_view pressAnyKeyText = "Press any key to continue...";
 constexpr std::string_view confirmText = "Are you sure (y/n)? ";
 constexpr int confirmCursorColumn = 21;  // the blank that ends the question

@@ -89,14 +89,14 @@ void drawEntryValue(EditorRun& run, const MenuEntry& entry) {
       drawText(run.screen, row, column, colour, colourName(colour));
       break;
     }
-    case ValueKind::none:
-      break;
+    case ValueKind::none: break;
   }
 }
 
 void drawEntry(EditorRun& run, const MenuEntry& entry) {
   drawText(run.screen, entry.row, MenuScreen::openColumn, menu_colour::red, "(");
-  drawText(run.screen, entry.row, MenuScreen::keyColumn, menu_colour::lightRed, std::string_view(&entry.key, 1));
+  drawText(run.screen, entry.row, MenuScreen::keyColumn, menu_colour::lightRed,
+           std::string_view(&entry.key, 1));
   drawText(run.screen, entry.row, MenuScreen::closeColumn, menu_colour::red, ")");
   drawText(run.screen, entry.row, MenuScreen::labelColumn, menu_colour::white, entry.label);
   drawEntryValue(run, entry);
@@ -147,12 +147,14 @@ void loadOrCreateConfig(EditorRun& run) {
       readFirstRecord(EditorRun::configFileName, configRecordSize, OpenMode::readWrite);
   // A file shorter than one record fails its read as any read past the end does.
   if (!record) throw RuntimeError(errorReadPastEnd, EditorRun::configFileName);
-  run.config = decodeConfigRecord(std::span<const std::uint8_t, configRecordSize>(record->data(), configRecordSize));
+  run.config =
+      decodeConfigRecord(std::span<const std::uint8_t, configRecordSize>(record->data(), configRecordSize));
 }
 
 void drawMenuScreen(EditorRun& run) {
   run.console.clearWindow();
-  drawText(run.screen, MenuScreen::titleRow, MenuScreen::bannerColumn, menu_colour::yellow, MenuScreen::productTitle);
+  drawText(run.screen, MenuScreen::titleRow, MenuScreen::bannerColumn, menu_colour::yellow,
+           MenuScreen::productTitle);
   drawText(run.screen, MenuScreen::creditRow, MenuScreen::bannerColumn, menu_colour::lightCyan,
            MenuScreen::creditLine);
   for (const MenuEntry& entry : menuEntries) drawEntry(run, entry);

@@ -2,10 +2,9 @@
 // length limit, capitals, extended keys, and the colour cycle with its wraps and padding.
 //
 // Screen rows and columns count from 1.
-#include "editor/field_editors.h"
-
 #include <gtest/gtest.h>
 
+#include "editor/field_editors.h"
 #include "tests/support/editor_board.h"
 
 namespace pithy {
@@ -69,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"enterWhenFullDoesNotRing", "ab\r", 2, false, "ab", 0},
         LineCase{"extendedKeyTypesItsScanCode", "a" + extendedKey(scanLeft) + "\r", 40, true, "AK", 0},
         LineCase{"extendedKeyWhenFullRingsTwice", "abc" + extendedKey(scanLeft) + "\r", 3, true, "ABC", 2},
-        LineCase{"controlAndHighCharactersAreIgnored", "a\x1b\t\x7f\xe1\x01" "b\r", 40, false, "ab", 0},
+        LineCase{"controlAndHighCharactersAreIgnored",
+                 "a\x1b\t\x7f\xe1\x01"
+                 "b\r",
+                 40, false, "ab", 0},
         LineCase{"fortyCharacters", std::string(45, 'x') + "\r", 40, true, std::string(40, 'X'), 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -127,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BrowseCase{"numberWithoutNameStepsIntoTheCycle", 16, right + "\r", 1},
                       BrowseCase{"shorterNameAfterLongerOne", 7, right + left + "\r", 7},
                       BrowseCase{"yellowAfterLightMagenta", 13, right + "\r", 14},
-                      BrowseCase{"otherKeysChangeNothing",
-                                 5, "x \x1b\b" + extendedKey(72) + extendedKey(80) + extendedKey(13) + "\r", 5}),
+                      BrowseCase{"otherKeysChangeNothing", 5,
+                                 "x \x1b\b" + extendedKey(72) + extendedKey(80) + extendedKey(13) + "\r", 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BrowseColour, ShowsItsHelpAndTheStartingNameWhileWaiting) {

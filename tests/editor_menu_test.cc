@@ -2,13 +2,12 @@
 // cell, values that a file written elsewhere may hold, and the console as the run leaves it.
 //
 // Screen rows and columns count from 1.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
 #include <filesystem>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "editor/editor_run.h"
 #include "tests/support/editor_board.h"
@@ -16,9 +15,9 @@
 namespace pithy {
 namespace {
 
-using testing::EditorBoard;
 using testing::bytesOf;
 using testing::defaultBoardConfig;
+using testing::EditorBoard;
 
 // An 80x25 picture of the screen: a character and an attribute for every cell.
 struct ExpectedScreen {
@@ -71,8 +70,10 @@ void expectScreen(const ExpectedScreen& want, const Console::ScreenBuffer& cells
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       const std::size_t cell = static_cast<std::size_t>((row - 1) * 80 + column - 1) * 2;
-      ASSERT_EQ(cells[cell], want.chars[row - 1][column - 1]) << "character at row " << row << " column " << column;
-      ASSERT_EQ(cells[cell + 1], want.attrs[row - 1][column - 1]) << "attribute at row " << row << " column " << column;
+      ASSERT_EQ(cells[cell], want.chars[row - 1][column - 1])
+          << "character at row " << row << " column " << column;
+      ASSERT_EQ(cells[cell + 1], want.attrs[row - 1][column - 1])
+          << "attribute at row " << row << " column " << column;
     }
   }
 }
@@ -166,8 +167,8 @@ TEST_P(UnreadableConfig, EndsWithTheRuntimeErrorAndNoMenu) {
 
 INSTANTIATE_TEST_SUITE_P(Table, UnreadableConfig,
                          ::testing::Values(UnreadableCase{"empty", "", 100},
-                                           UnreadableCase{"legacyLayout", bytesOf(defaultBoardConfig()).substr(0, 218),
-                                                          100}),
+                                           UnreadableCase{"legacyLayout",
+                                                          bytesOf(defaultBoardConfig()).substr(0, 218), 100}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditorMenu, ReadOnlyConfigIsAccessDenied) {

@@ -1,12 +1,11 @@
 // PITHYCFG run as a script runs it: keys from a pipe, standard output not a terminal. The final
 // screen comes out as 25 lines of UTF-8 text, and input that ends early saves nothing.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <sstream>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/editor_board.h"
 
@@ -26,8 +25,8 @@ struct ScriptRun {
 
 // Runs PITHYCFG in `dir` with `keys` on its standard input, printf-style as a sysop writes them.
 ScriptRun runScript(const TempDir& dir, const std::string& keys) {
-  const std::string command = "cd '" + dir.path().string() + "' && printf '" + keys + "' | '" PITHYCFG_PROGRAM
-                              "' > screen.txt 2> errors.txt";
+  const std::string command = "cd '" + dir.path().string() + "' && printf '" + keys +
+                              "' | '" PITHYCFG_PROGRAM "' > screen.txt 2> errors.txt";
   ScriptRun run;
   const int status = std::system(command.c_str());
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -41,7 +40,9 @@ ScriptRun runScript(const TempDir& dir, const std::string& keys) {
 TEST(ScriptedEditor, RescanAndSavePrintsTheFinalScreen) {
   TempDir dir;
   ConfigRecord config = defaultBoardConfig();
-  config.promptText = "Appuyez sur Entr\x82" "e";
+  config.promptText =
+      "Appuyez sur Entr\x82"
+      "e";
   testing::writeConfig(dir, config);
   dir.write("PITHY.BBS", "*\r\nOne.\r\n*\r\nTwo.\r\n*\r\n");
   const ScriptRun run = runScript(dir, "R\\nQy");

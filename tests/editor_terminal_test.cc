@@ -1,6 +1,7 @@
 // PITHYCFG on a real terminal: tmux gives it an 80x25 pseudo-terminal, the test reads the screen
 // that tmux shows and types into it, as a sysop at the keyboard would. The menu stands at the
 // top-left, a save round trip reaches PITHY.CFG, and the terminal settings are as before.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -8,8 +9,6 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/editor_board.h"
 
@@ -35,8 +34,8 @@ class TmuxSession {
  public:
   TmuxSession(const TempDir& dir, const std::string& shellCommand)
       : name_("pithycfg-test-" + std::to_string(::getpid())) {
-    const std::string command = "tmux new-session -d -s " + name_ + " -x 80 -y 25 -c '" + dir.path().string() +
-                                "' \"" + shellCommand + "\"";
+    const std::string command = "tmux new-session -d -s " + name_ + " -x 80 -y 25 -c '" +
+                                dir.path().string() + "' \"" + shellCommand + "\"";
     started_ = std::system(command.c_str()) == 0;
   }
   ~TmuxSession() { (void)!std::system(("tmux kill-session -t " + name_ + " 2>/dev/null").c_str()); }
@@ -74,7 +73,8 @@ TEST(TerminalEditor, DISABLED_ShowsTheMenuTopLeftSavesAndRestoresTheTerminal) {
   TempDir dir;
   testing::writeConfig(dir, testing::defaultBoardConfig());
   // The shell notes the terminal settings before and after; `done` tells the test it is over.
-  TmuxSession session(dir, "stty -g > before; '" PITHYCFG_PROGRAM "'; echo $? > status; stty -g > after; "
+  TmuxSession session(dir, "stty -g > before; '" PITHYCFG_PROGRAM
+                           "'; echo $? > status; stty -g > after; "
                            "touch done; sleep 60");
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.waitForScreen("Exit without Saving")) << session.screen();

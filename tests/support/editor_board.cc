@@ -23,8 +23,9 @@ bool EditorBoard::allAttributes(int column, int row, int length, std::uint8_t at
 }
 
 int EditorBoard::bells() const {
-  return static_cast<int>(std::count_if(console.events().begin(), console.events().end(),
-                                        [](const ConsoleEvent& e) { return e.kind == ConsoleEvent::Kind::bell; }));
+  return static_cast<int>(
+      std::count_if(console.events().begin(), console.events().end(),
+                    [](const ConsoleEvent& e) { return e.kind == ConsoleEvent::Kind::bell; }));
 }
 
 std::string bytesOf(const ConfigRecord& config) {
