@@ -155,7 +155,9 @@ void rescanQuoteFile(EditorRun& run) {
   QuoteFile file(path);
   run.config.quoteCount = 0;
   drawMessage(run, MenuScreen::messageLine, menu_colour::white, countingText);
-  run.config.quoteCount = countSeparatorLines(file);
+  // The separator lines up to the end of the text, by the same rules as the generator's search,
+  // as a 16-bit count that wraps from 65535 to 0.
+  run.config.quoteCount = countQuotes(file);
   drawMessage(run, MenuScreen::messageLine, menu_colour::white,
               std::string(countPrefix) + std::to_string(run.config.quoteCount) + std::string(countSuffix));
   waitForEnter(run.console);
@@ -199,14 +201,6 @@ void exitWithoutSaving(EditorRun& run) {
 }
 
 }  // namespace
-
-std::uint16_t countSeparatorLines(QuoteFile& file) {
-  std::uint16_t count = 0;
-  do {
-    if (isSeparatorLine(readQuoteLine(file))) ++count;
-  } while (!file.endOfText());
-  return count;
-}
 
 void runCommand(EditorRun& run) {
   ConfigRecord& config = run.config;
