@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the suite into a scratch prefix and runs the installed PITHY on the installed sample
+# board; builds the Debian package and checks what it holds; checks the manual pages for warnings.
+#   bash tests/install_check.sh BUILD_DIR
+set -euo pipefail
+build=${1:-build}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "install_check: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+for program in PITHY PITHYCFG CFGUPDAT; do
+  [ -x "$scratch/prefix/bin/$program" ] || fail "bin/$program is not installed"
+  [ -f "$scratch/prefix/share/man/man1/$program.1" ] || fail "the manual page of $program is not installed"
+done
+cp -r "$scratch/prefix/share/doc/pithy/examples" "$scratch/board"
+(cd "$scratch/board" && "$scratch/prefix/bin/PITHY" > run.log) || fail "the installed PITHY failed"
+grep -q 'PITHY is Complete!' "$scratch/board/run.log" || fail "the installed PITHY did not complete"
+for bulletin in PITHY.ANS PITHY.ASC PITHY.AVT; do
+  [ -s "$scratch/board/$bulletin" ] || fail "$bulletin was not written"
+done
+
+(cd "$build" && cpack -G DEB >/dev/null) || fail "cpack could not build the package"
+deb=$(ls "$build"/pithy_*.deb | head -n 1)
+dpkg -x "$deb" "$scratch/root"
+for path in usr/bin/PITHY usr/bin/PITHYCFG usr/bin/CFGUPDAT usr/share/man/man1/PITHY.1 \
+            usr/share/man/man1/PITHYCFG.1 usr/share/man/man1/CFGUPDAT.1 \
+            usr/share/doc/pithy/examples/PITHY.CFG usr/share/doc/pithy/examples/PITHY.BBS; do
+  [ -e "$scratch/root/$path" ] || fail "the package lacks $path"
+done
+
+for page in docs/man/*.1; do
+  warnings=$(groff -ww -man -Tutf8 -z "$page" 2>&1)
+  [ -z "$warnings" ] || fail "$page: $warnings"
+  if command -v mandoc >/dev/null; then
+    lint=$(mandoc -Tlint -W warning "$page" 2>&1 || true)
+    [ -z "$lint" ] || fail "$page: $lint"
+  fi
+done
+echo "install_check: installed, packaged and documented as expected"
