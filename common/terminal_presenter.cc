@@ -80,14 +80,14 @@ void TerminalPresenter::screenUsed() {
 
 void TerminalPresenter::screenChanged() {
   if (finished_) return;
-  takeResize();
   if (!fullScreen_) {
+    takeResize();
     mirrorLineModeCursor();
     if (frameDue()) send();
     return;
   }
   dirty_ = true;
-  if (frameDue()) {
+  if (streamedFrameDue()) {
     drawFrame();
     send();
   }
@@ -134,6 +134,20 @@ void TerminalPresenter::finish() {
   exit_.shapeSet = 0;
   exit_.fullScreen = 0;
   finished_ = true;
+}
+
+// Reading the clock (and the window size) at every change would cost more than the change itself
+// when a counter is updated millions of times: they are read every stride_ changes, and the stride
+// doubles (up to maxStride) while the changes come faster than the clock ticks and drops back to 1
+// when they slow down, so a frame is late by no more than a tick of the clock.
+bool TerminalPresenter::streamedFrameDue() {
+  if (++changesSinceCheck_ < stride_) return false;
+  changesSinceCheck_ = 0;
+  const std::uint64_t now = clock_.nowMillis();
+  stride_ = now == lastCheckMillis_ ? std::min(stride_ * 2, maxStride) : 1;
+  lastCheckMillis_ = now;
+  takeResize();
+  return !sentOnce_ || now - lastSendMillis_ >= frameIntervalMillis;
 }
 
 bool TerminalPresenter::frameDue() {

@@ -59,8 +59,10 @@ class TerminalPresenter : public Presenter {
 
  private:
   static constexpr int unknown = -1;
+  static constexpr unsigned maxStride = 64;
 
   bool frameDue();
+  bool streamedFrameDue();
   void send();
   void takeResize();
   void mirrorLineModeCursor();
@@ -86,6 +88,9 @@ class TerminalPresenter : public Presenter {
   std::string out_;  // bytes built and not yet sent
   bool sentOnce_ = false;
   std::uint64_t lastSendMillis_ = 0;
+  std::uint64_t lastCheckMillis_ = 0;
+  unsigned changesSinceCheck_ = 0;
+  unsigned stride_ = 1;
   bool finished_ = false;
 
   std::uint8_t plainAttribute_ = Console::startAttribute;  // line mode: the terminal's own colours

@@ -344,7 +344,7 @@ TEST(TerminalPresenter, SendsAtMostOneFrameEveryTwentyMillisecondsAndAllOnFlush)
   for (int i = 0; i < 1000; ++i) rig.console.writeInteger(i);
   EXPECT_EQ(rig.sink.writes(), writesAfterFirst);
   rig.clock.now += TerminalPresenter::frameIntervalMillis;
-  rig.console.writeText("x");
+  for (int i = 0; i < 64; ++i) rig.console.writeText("x");  // the clock is read within 64 changes
   EXPECT_EQ(rig.sink.writes(), writesAfterFirst + 1);
   rig.console.writeText("tail");
   rig.terminal.feed(rig.sink.take());
