@@ -42,7 +42,12 @@ void appendNumber(std::string& out, int value) {
 
 TerminalPresenter::TerminalPresenter(ByteSink& sink, MonotonicClock& clock, TerminalWindow& window,
                                      TerminalExitState& exitState, TerminalFeatures features)
-    : sink_(sink), clock_(clock), window_(window), exit_(exitState), features_(features), size_(window.size()) {
+    : sink_(sink),
+      clock_(clock),
+      window_(window),
+      exit_(exitState),
+      features_(features),
+      size_(window.size()) {
   out_.reserve(Console::screenBytes * 4);
 }
 
@@ -172,7 +177,8 @@ void TerminalPresenter::takeResize() {
 }
 
 void TerminalPresenter::mirrorLineModeCursor() {
-  if (console_ != nullptr && console_->cursorHidden() == cursorVisible_) showCursor(!console_->cursorHidden());
+  if (console_ != nullptr && console_->cursorHidden() == cursorVisible_)
+    showCursor(!console_->cursorHidden());
 }
 
 // What the terminal showed goes up into its history with one line feed per row from the bottom
@@ -300,10 +306,12 @@ void TerminalPresenter::showCursor(bool visible) {
 // A cursor of more than half the cell's scan lines (or a split one) is a block, else underline.
 void TerminalPresenter::setCursorShape() {
   if (!features_.cursorShapes) return;
-  const int cellLines = console_->videoMode() == Console::monochromeMode ? monochromeCellLines : colourCellLines;
+  const int cellLines =
+      console_->videoMode() == Console::monochromeMode ? monochromeCellLines : colourCellLines;
   const int start = console_->cursorStart() & 0x1F;
   const int end = console_->cursorEnd() & 0x1F;
-  const int shape = (start > end || (end - start + 1) * 2 > cellLines) ? blinkingBlockShape : blinkingUnderlineShape;
+  const int shape =
+      (start > end || (end - start + 1) * 2 > cellLines) ? blinkingBlockShape : blinkingUnderlineShape;
   if (shape == shape_) return;
   out_ += "\x1b[";
   appendNumber(out_, shape);

@@ -26,7 +26,7 @@ struct SessionState {
   TerminalExitState exit;
   volatile std::sig_atomic_t resized = 0;
   struct sigaction previous[std::size(endingSignals)]{};
-  struct sigaction previousWinch{};
+  struct sigaction previousWinch {};
   std::terminate_handler previousTerminate = nullptr;
 };
 
@@ -70,7 +70,8 @@ TerminalSession::TerminalSession(int keyFd, int screenFd)
   session.keyFd = keyFd;
   session.screenFd = screenFd;
   installHandlers();
-  if (keyFd >= 0 && ::isatty(keyFd) && ::tcgetpgrp(keyFd) == ::getpgrp() && ::tcgetattr(keyFd, &session.saved) == 0) {
+  if (keyFd >= 0 && ::isatty(keyFd) && ::tcgetpgrp(keyFd) == ::getpgrp() &&
+      ::tcgetattr(keyFd, &session.saved) == 0) {
     const termios raw = rawModesFrom(session.saved);
     session.rawMode = 1;
     if (::tcsetattr(keyFd, TCSADRAIN, &raw) != 0) session.rawMode = 0;

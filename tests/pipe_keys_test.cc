@@ -24,7 +24,9 @@ class Pipe {
     ::close(fds_[0]);
   }
   int readEnd() const { return fds_[0]; }
-  void write(std::string_view bytes) { ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void write(std::string_view bytes) {
+    ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   void closeWriteEnd() {
     if (fds_[1] >= 0) ::close(fds_[1]);
     fds_[1] = -1;
@@ -58,15 +60,13 @@ TEST_P(PipeInput, GivesEachByteAsAKeyUntilTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, PipeInput,
-    ::testing::Values(PipeCase{"Bytes", "y\r\x7f\x08", {'y', 13, 127, 8}},
-                      PipeCase{"LineFeedIsEnter", "n\n", {'n', 13}},
-                      PipeCase{"Arrows", "\x1b[C\x1b[D", {0, 77, 0, 75}},
-                      PipeCase{"ZeroAndScanCodeAsTheyCome", std::string("\0K", 2), {0, 'K'}},
-                      PipeCase{"EscapeAtTheEnd", "a\x1b", {'a', 27}},
-                      PipeCase{"EscapeBeforeAKey", "\x1bq", {27, 'q'}},
-                      PipeCase{"OtherSequenceIsItsBytes", "\x1b[A\x1b[", {27, '[', 'A', 27, '['}},
-                      PipeCase{"EscapeBeforeArrow", "\x1b\x1b[D\n", {27, 0, 75, 13}},
-                      PipeCase{"Nothing", "", {}}),
+    ::testing::Values(
+        PipeCase{"Bytes", "y\r\x7f\x08", {'y', 13, 127, 8}}, PipeCase{"LineFeedIsEnter", "n\n", {'n', 13}},
+        PipeCase{"Arrows", "\x1b[C\x1b[D", {0, 77, 0, 75}},
+        PipeCase{"ZeroAndScanCodeAsTheyCome", std::string("\0K", 2), {0, 'K'}},
+        PipeCase{"EscapeAtTheEnd", "a\x1b", {'a', 27}}, PipeCase{"EscapeBeforeAKey", "\x1bq", {27, 'q'}},
+        PipeCase{"OtherSequenceIsItsBytes", "\x1b[A\x1b[", {27, '[', 'A', 27, '['}},
+        PipeCase{"EscapeBeforeArrow", "\x1b\x1b[D\n", {27, 0, 75, 13}}, PipeCase{"Nothing", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PipeKeys, LoneEscapeComesAfterAShortWaitWhileThePipeStaysOpen) {
@@ -95,7 +95,8 @@ TEST(PipeKeys, EndOfInputEndsAProgramWaitingForAKeyWithExitCodeOne) {
   pipe.write("y");
   pipe.closeWriteEnd();
   PipeKeys keys(pipe.readEnd());
-  class Quiet : public Presenter {} presenter;
+  class Quiet : public Presenter {
+  } presenter;
   VirtualClock clock;
   Console console(presenter, keys, clock);
   std::vector<int> got;

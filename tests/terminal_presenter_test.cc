@@ -49,7 +49,9 @@ class SetWindow : public TerminalWindow {
 // A console shown by a terminal presenter on a model terminal of the given size.
 struct Rig {
   explicit Rig(int rows = 25, int columns = 80)
-      : window(rows, columns), presenter(sink, clock, window, exitState), console(presenter, keys, time),
+      : window(rows, columns),
+        presenter(sink, clock, window, exitState),
+        console(presenter, keys, time),
         terminal(rows, columns) {
     console.startUp();
   }
@@ -70,8 +72,8 @@ struct Rig {
   }
   void putCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {  // from 1
     const std::uint8_t cell[2] = {character, attribute};
-    console.writeScreenMemory(Console::colourSegment, static_cast<std::size_t>((row - 1) * 80 + column - 1) * 2,
-                              cell);
+    console.writeScreenMemory(Console::colourSegment,
+                              static_cast<std::size_t>((row - 1) * 80 + column - 1) * 2, cell);
   }
 
   CaptureSink sink;
@@ -145,12 +147,12 @@ struct SgrCase {
 
 TEST(TerminalPresenter, SendsSixteenColourSgrForSampleCells) {
   const SgrCase cases[] = {
-      {0x07, "\x1b[0;37;40m"},     // light gray on black
-      {0x1F, "\x1b[0;97;44m"},     // white on blue, the generator's screen
-      {0x4E, "\x1b[0;93;41m"},     // yellow on red
-      {0x8A, "\x1b[0;92;40;5m"},   // blinking light green on black, the editor's message
-      {0x36, "\x1b[0;33;46m"},     // brown on cyan
-      {0xF0, "\x1b[0;30;47;5m"},   // blinking black on light gray
+      {0x07, "\x1b[0;37;40m"},    // light gray on black
+      {0x1F, "\x1b[0;97;44m"},    // white on blue, the generator's screen
+      {0x4E, "\x1b[0;93;41m"},    // yellow on red
+      {0x8A, "\x1b[0;92;40;5m"},  // blinking light green on black, the editor's message
+      {0x36, "\x1b[0;33;46m"},    // brown on cyan
+      {0xF0, "\x1b[0;30;47;5m"},  // blinking black on light gray
   };
   for (const SgrCase& c : cases) {
     Rig rig;
@@ -191,7 +193,9 @@ TEST(TerminalPresenter, LineModeGivesOtherColoursTheirSgrAndAResetAfter) {
 TEST(TerminalPresenter, LineModeShowsControlBytesAsGlyphsButActsOnLineControls) {
   Rig rig;
   rig.console.writeText("a\x1b[2J\tb\r\n");
-  EXPECT_EQ(rig.show(), "a\xe2\x86\x90[2J\xe2\x97\x8b" "b\r\n");
+  EXPECT_EQ(rig.show(),
+            "a\xe2\x86\x90[2J\xe2\x97\x8b"
+            "b\r\n");
 }
 
 TEST(TerminalPresenter, FullScreenScrollsEarlierTextIntoHistoryAndDrawsAtTopLeft) {
@@ -238,7 +242,8 @@ class TerminalSizes : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(TerminalSizes, ShowsWhatFitsAtTheTopLeftWithoutScrolling) {
   const SizeCase& c = GetParam();
   Rig rig(c.rows, c.columns);
-  for (int row = 1; row <= c.rows; ++row) rig.terminal.feed(std::string(static_cast<std::size_t>(c.columns), '#'));
+  for (int row = 1; row <= c.rows; ++row)
+    rig.terminal.feed(std::string(static_cast<std::size_t>(c.columns), '#'));
   rig.fillScreen('.', 0x1F);
   rig.show();
   const int scrollsAfterEntry = rig.terminal.scrolls();
@@ -351,7 +356,9 @@ TEST(TerminalPresenter, SendsAtMostOneFrameEveryTwentyMillisecondsAndAllOnFlush)
   rig.console.delay(10);  // a delay shows everything first
   rig.terminal.feed(rig.sink.take());
   EXPECT_EQ(rig.terminal.cursorColumn(), rig.console.cursorColumn());
-  EXPECT_EQ(rig.terminal.rowText(rig.console.cursorRow()).substr(static_cast<std::size_t>(rig.console.cursorColumn() - 5), 4), "tail");
+  EXPECT_EQ(rig.terminal.rowText(rig.console.cursorRow())
+                .substr(static_cast<std::size_t>(rig.console.cursorColumn() - 5), 4),
+            "tail");
 }
 
 TEST(TerminalPresenter, LongCounterRunSendsFewBytes) {

@@ -29,14 +29,15 @@ using testing::TempDir;
 using testing::TerminalModel;
 
 bool sameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 // A program body run by the host console in a child process on a fresh 80x25 pseudo-terminal.
 class PtyRun {
  public:
-  PtyRun(const TempDir& dir, std::function<void(Console&)> body, bool keysFromNull = false) : terminal_(25, 80) {
+  PtyRun(const TempDir& dir, std::function<void(Console&)> body, bool keysFromNull = false)
+      : terminal_(25, 80) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -71,7 +72,9 @@ class PtyRun {
       return false;
     });
   }
-  void type(std::string_view bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void type(std::string_view bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   void signal(int signalNumber) { ::kill(pid_, signalNumber); }
   void resize(int rows, int columns) {
     winsize size{};
@@ -188,10 +191,13 @@ TEST(TerminalSession, RunTimeErrorPutsTheTerminalBack) {
 
 TEST(TerminalSession, EndOfKeyboardInputEndsWithOneLineAndExitCodeOne) {
   TempDir dir;
-  PtyRun run(dir, [](Console& console) {
-    paintAndPlaceCursor(console, "Asking");
-    console.readKey();
-  }, /*keysFromNull=*/true);
+  PtyRun run(
+      dir,
+      [](Console& console) {
+        paintAndPlaceCursor(console, "Asking");
+        console.readKey();
+      },
+      /*keysFromNull=*/true);
   EXPECT_EQ(run.finish(), 1);
   expectRestored(run);
   EXPECT_NE(run.bytes().find("PTYTEST: keyboard input ended"), std::string::npos);
@@ -253,11 +259,15 @@ TEST(TerminalSession, KeysArriveRawAndDecoded) {
     console.writeText("end");
   });
   ASSERT_TRUE(run.showsText("Ready"));
-  run.type("\x1b[A" "x\x1a\x7f\r");
+  run.type(
+      "\x1b[A"
+      "x\x1a\x7f\r");
   ASSERT_TRUE(run.showsText("Ready 0,72,120,26,8,13,"));
   run.type("\x1b");  // a lone Escape, given after the wait
   ASSERT_TRUE(run.showsText("13,27,"));
-  run.type("\x1bOD" "q");
+  run.type(
+      "\x1bOD"
+      "q");
   EXPECT_EQ(run.finish(), 0);
   EXPECT_TRUE(run.showsText("Ready 0,72,120,26,8,13,27,0,75,end"));
   EXPECT_TRUE(run.modesRestored());

@@ -66,7 +66,10 @@ TEST_P(PithyInTmux, ShowsTheScreenCellForCellAndLeavesTheTerminalAsItWas) {
   const std::string tmux = "tmux -S " + socket + " -f " + (dir / "tmux.conf").string();
   const std::string script = "stty -g > stty.before; " + std::string(PITHY_PROGRAM) +
                              "; echo $? > pithy.rc; stty -g > stty.after; exec sleep 60";
-  ASSERT_EQ(std::system((tmux + " new-session -d -x 80 -y 25 -c " + dir.path().string() + " '" + script + "'").c_str()), 0);
+  ASSERT_EQ(
+      std::system(
+          (tmux + " new-session -d -x 80 -y 25 -c " + dir.path().string() + " '" + script + "'").c_str()),
+      0);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!dir.exists("stty.after") && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -96,7 +99,8 @@ TEST_P(PithyInTmux, ShowsTheScreenCellForCellAndLeavesTheTerminalAsItWas) {
     for (int column = 1; column <= 80; ++column) {
       const std::uint8_t character = expected.character(column, row);
       const int attribute = expected.attribute(column, row);
-      if (shown.cell(row, column).glyph != glyphOf(character) || shown.pcAttribute(row, column) != attribute) {
+      if (shown.cell(row, column).glyph != glyphOf(character) ||
+          shown.pcAttribute(row, column) != attribute) {
         if (++mismatches <= 5) {
           ADD_FAILURE() << "row " << row << " column " << column << ": expected byte " << int(character)
                         << " attribute " << attribute << ", tmux shows U+" << std::hex

@@ -101,12 +101,23 @@ void TerminalModel::takeByte(unsigned char byte) {
     utf8Remaining_ = 0;
   }
   switch (byte) {
-    case 0x1B: state_ = State::escape; return;
-    case '\r': cursorColumn_ = 1; return;
-    case '\n': lineFeed(); return;
-    case '\b': cursorColumn_ = std::max(1, cursorColumn_ - 1); return;
-    case '\a': ++bells_; return;
-    default: break;
+    case 0x1B:
+      state_ = State::escape;
+      return;
+    case '\r':
+      cursorColumn_ = 1;
+      return;
+    case '\n':
+      lineFeed();
+      return;
+    case '\b':
+      cursorColumn_ = std::max(1, cursorColumn_ - 1);
+      return;
+    case '\a':
+      ++bells_;
+      return;
+    default:
+      break;
   }
   if (byte < 0x20 || byte == 0x7F) {
     unknown_.push_back("raw control byte " + std::to_string(byte));
@@ -186,7 +197,8 @@ void TerminalModel::runCsi(char final) {
   } else if (final == 'm') {
     runSgr(p);
   } else if (final == 'K' && first(0) == 0) {
-    for (int c = cursorColumn_; c <= columns_; ++c) grid_[index(cursorRow_, c)] = Cell{U' ', -1, current_.background, false};
+    for (int c = cursorColumn_; c <= columns_; ++c)
+      grid_[index(cursorRow_, c)] = Cell{U' ', -1, current_.background, false};
   } else if (final == 'J' && first(0) == 0) {
     for (int c = cursorColumn_; c <= columns_; ++c) grid_[index(cursorRow_, c)] = Cell{};
     for (int r = cursorRow_ + 1; r <= rows_; ++r) {

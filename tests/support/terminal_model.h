@@ -39,7 +39,9 @@ class TerminalModel {
   bool cursorVisible() const { return cursorVisible_; }
   int cursorShape() const { return cursorShape_; }  // the last DECSCUSR number, 0 the default
   bool autowrap() const { return autowrap_; }
-  bool attributesReset() const { return current_.foreground == -1 && current_.background == -1 && !current_.blink; }
+  bool attributesReset() const {
+    return current_.foreground == -1 && current_.background == -1 && !current_.blink;
+  }
   int scrolls() const { return scrolls_; }
   int bells() const { return bells_; }
   const std::vector<std::string>& history() const { return history_; }
