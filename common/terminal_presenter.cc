@@ -129,7 +129,7 @@ void TerminalPresenter::finish() {
   if (finished_) return;
   flush();
   if (fullScreen_ && console_ != nullptr) {
-    placeCursor(std::min(size_.rows, Console::rows), std::min(size_.columns, Console::columns), true);
+    placeCursor(std::min(size_.rows, Console::rows), std::min(size_.columns, Console::columns));
   }
   char restore[terminalRestoreMaxBytes];
   out_.append(restore, formatTerminalRestore(exit_, false, restore, sizeof restore));
@@ -205,7 +205,7 @@ void TerminalPresenter::drawFrame() {
   drawCells(rowsShown, columnsShown);
   frameValid_ = true;
   resetAttributes();
-  placeCursor(rowsShown, columnsShown, false);
+  placeCursor(rowsShown, columnsShown);
 }
 
 void TerminalPresenter::drawCells(int rowsShown, int columnsShown) {
@@ -251,17 +251,18 @@ void TerminalPresenter::eraseOutsideScreen(int rowsShown) {
   }
 }
 
-void TerminalPresenter::placeCursor(int rowsShown, int columnsShown, bool evenIfHidden) {
+// The terminal's cursor goes to the program's even when hidden, so that whatever else is written
+// to the terminal (a message on standard error at the end) appears where the program's cursor is.
+void TerminalPresenter::placeCursor(int rowsShown, int columnsShown) {
   const int row = std::clamp(console_->cursorRow(), 1, std::max(rowsShown, 1));
   const int column = std::clamp(console_->cursorColumn(), 1, std::max(columnsShown, 1));
   exit_.cursorRow = row;
   exit_.cursorColumn = column;
+  moveTo(row, column);
   if (console_->cursorHidden()) {
     if (cursorVisible_) showCursor(false);
-    if (evenIfHidden) moveTo(row, column);
     return;
   }
-  moveTo(row, column);
   setCursorShape();
   if (!cursorVisible_) showCursor(true);
 }

@@ -70,7 +70,7 @@ class TerminalPresenter : public Presenter {
   void drawFrame();
   void drawCells(int rowsShown, int columnsShown);
   void eraseOutsideScreen(int rowsShown);
-  void placeCursor(int rowsShown, int columnsShown, bool evenIfHidden);
+  void placeCursor(int rowsShown, int columnsShown);
   void moveTo(int row, int column);  // terminal row and column from 1
   void setAttribute(std::uint8_t attribute);
   void resetAttributes();

@@ -55,10 +55,12 @@ extern "C" void endOnSignal(int signalNumber) {
 
 extern "C" void noteResize(int) { session.resized = 1; }
 
-// An exception that nothing caught must not leave the terminal raw either.
+// An exception that nothing caught must not leave the terminal raw either; the handler before
+// ours then reports it as usual.
 [[noreturn]] void restoreAndTerminate() {
   removeTemporaryFilesNow();
   restoreTerminalNow();
+  if (session.previousTerminate != nullptr) session.previousTerminate();
   std::abort();
 }
 

@@ -364,6 +364,7 @@ TEST(TerminalPresenter, SendsAtMostOneFrameEveryTwentyMillisecondsAndAllOnFlush)
 TEST(TerminalPresenter, LongCounterRunSendsFewBytes) {
   // Two million counter updates on the framed screen at one update every 10 microseconds.
   Rig rig;
+  rig.console.setCursorShape(0x20, 0x00);  // hidden, as the generator has it
   rig.fillScreen(' ', 0x1F);
   rig.console.setWindow(6, 8, 73, 17);
   constexpr long updates = 2'000'000;

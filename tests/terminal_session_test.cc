@@ -19,6 +19,7 @@
 
 #include "common/host_console.h"
 #include "common/host_files.h"
+#include "common/terminal_session.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_model.h"
 
@@ -200,7 +201,10 @@ TEST(TerminalSession, EndOfKeyboardInputEndsWithOneLineAndExitCodeOne) {
       /*keysFromNull=*/true);
   EXPECT_EQ(run.finish(), 1);
   expectRestored(run);
-  EXPECT_NE(run.bytes().find("PTYTEST: keyboard input ended"), std::string::npos);
+  // The message comes where the program's (hidden) cursor stood, and the cursor goes on after it.
+  EXPECT_EQ(run.terminal().rowText(12).find("PTYTEST: keyboard input ended"), 29u);
+  EXPECT_GT(run.terminal().cursorRow(), 12);
+  EXPECT_EQ(run.terminal().cursorColumn(), 1);
 }
 
 struct SignalCase {
@@ -287,6 +291,39 @@ TEST(TerminalSession, ResizeWhileWaitingForAKeyDrawsTheScreenAgain) {
   EXPECT_EQ(run.finish(), 0);
   EXPECT_EQ(run.terminal().pcAttribute(25, 80), 0x1F);
   EXPECT_EQ(run.terminal().pcAttribute(25, 81), -1);
+}
+
+TEST(TerminalSession, TermDecidesWhetherToDrawAndToSetCursorShapes) {
+  struct TermCase {
+    const char* term;
+    bool draws, shapes;
+  };
+  const TermCase cases[] = {{"xterm-256color", true, true}, {"tmux-256color", true, true},
+                            {"screen", true, true},         {"linux", true, false},
+                            {"dumb", false, true},          {"", false, true}};
+  for (const TermCase& c : cases) {
+    EXPECT_EQ(terminalCanDraw(c.term), c.draws) << c.term;
+    EXPECT_EQ(terminalTakesCursorShapes(c.term), c.shapes) << c.term;
+  }
+  EXPECT_FALSE(terminalCanDraw(nullptr));
+}
+
+TEST(TerminalSession, RawModeKeepsSignalsButMakesSuspendAndQuitKeys) {
+  termios cooked{};
+  cooked.c_iflag = ICRNL | IXON | BRKINT;
+  cooked.c_oflag = OPOST | ONLCR;
+  cooked.c_lflag = ICANON | ECHO | ISIG | IEXTEN | ECHOE;
+  cooked.c_cc[VINTR] = 3;
+  cooked.c_cc[VSUSP] = 26;
+  cooked.c_cc[VQUIT] = 28;
+  const termios raw = TerminalSession::rawModesFrom(cooked);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+  EXPECT_EQ(raw.c_oflag, cooked.c_oflag);  // output, and messages on standard error, as before
+  EXPECT_EQ(raw.c_cc[VINTR], 3);
+  EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
+  EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE);
 }
 
 }  // namespace
