@@ -4,8 +4,13 @@
 // the line end. The text ends at the physical end of the file or at the first Ctrl-Z. Every line
 // is read into 80 characters and the rest of it is skipped. A separator line starts with "*";
 // quote n is the lines after the n-th separator line, up to the next one.
+//
+// The file is read through a fixed buffer, never whole. Besides the line by line reader there is
+// a bulk skip that passes a number of separator lines without building the lines in between; it
+// leaves the file exactly where reading line by line would have left it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -16,6 +21,11 @@
 namespace pithy {
 
 using QuoteLine = ShortString<80>;
+struct SeparatorSkip;
+
+// Bytes read from the file at a time. Any size gives the same lines; this one keeps the number of
+// reads low on files of hundreds of megabytes.
+inline constexpr std::size_t quoteFileBufferBytes = 64 * 1024;
 
 class QuoteFile {
  public:
@@ -33,6 +43,7 @@ class QuoteFile {
 
  private:
   friend QuoteLine readQuoteLine(QuoteFile& file);
+  friend SeparatorSkip skipSeparatorLines(QuoteFile& file, std::uint64_t wanted);
   struct Reader;
   std::unique_ptr<Reader> reader_;
 };
@@ -40,5 +51,20 @@ class QuoteFile {
 // The next line; an empty line when none is left (not an error).
 QuoteLine readQuoteLine(QuoteFile& file);
 bool isSeparatorLine(const QuoteLine& line);
+
+// How far skipSeparatorLines went.
+struct SeparatorSkip {
+  std::uint64_t separatorsRead = 0;
+  bool found = false;                 // stopped right after the wanted separator line
+  bool lastLineWasSeparator = false;  // the last line passed was a separator line
+};
+
+// Reads on from a line start as readQuoteLine would, line after line, until `wanted` separator
+// lines have been read or the text ends, and leaves the file after the last line read.
+SeparatorSkip skipSeparatorLines(QuoteFile& file, std::uint64_t wanted);
+
+// The number of separator lines from here to the end of the text, as a 16-bit count.
+std::uint16_t countQuotes(QuoteFile& file);
+std::uint16_t countQuotes(std::string_view dosName);
 
 }  // namespace pithy

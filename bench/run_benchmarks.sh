@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Whole-process benchmarks of PITHY, in one command: bench/run_benchmarks.sh [ROUNDS]
+#
+# Builds the programs (build-bench/), makes two quote files of about 200 MB with CR LF line ends
+# (kept in $PITHY_BENCH_DIR, default /tmp/pithy-bench, and made again only when missing), and
+# times, interleaved round by round on a warm page cache:
+#   dense:  ~1.5 million quotes of 1-4 lines, sequential mode seeking quote 32000;
+#   sparse: ~30,000 quotes of 110-150 lines, PITHY.IDX 32767, so the search reads the whole file
+#           into the end-of-file fallback;
+# each against `grep -c '^\*'` on the same file (its output goes to a file: GNU grep stops at
+# the first match when it writes to /dev/null). Then the peak memory of each run, and the run on
+# the small sample board against /bin/true. PITHY runs headless (standard output is a file).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+rounds=${1:-21}
+work=${PITHY_BENCH_DIR:-/tmp/pithy-bench}
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPITHY_BENCH=ON -DPITHY_TESTS=OFF >/dev/null
+cmake --build build-bench -j >/dev/null
+pithy=$root/build-bench/generator/PITHY
+make_quotes=$root/build-bench/bench/make_quote_file
+
+mkdir -p "$work"/dense "$work"/sparse "$work"/small
+[ -s "$work/dense.bbs" ] || "$make_quotes" "$work/dense.bbs" 1500000 1 4
+[ -s "$work/sparse.bbs" ] || "$make_quotes" "$work/sparse.bbs" 30000 110 150
+
+# A board: the sample configuration with quoteCount 40000 (no sequence reset below it), the quote
+# file linked in, and the PITHY.IDX bytes to start every run from.
+make_board() {  # folder quote-file index-bytes
+  local dir=$1
+  cp "$root/examples/PITHY.CFG" "$dir/PITHY.CFG"
+  printf '\x40\x9c' | dd of="$dir/PITHY.CFG" bs=1 seek=216 conv=notrunc status=none
+  ln -sf "$2" "$dir/PITHY.BBS"
+  printf "$3" >"$dir/start.idx"
+}
+make_board "$work/dense" "$work/dense.bbs" '\x00\x7d'    # 32000
+make_board "$work/sparse" "$work/sparse.bbs" '\xff\x7f'  # 32767
+cp "$root/examples/PITHY.CFG" "$root/examples/PITHY.BBS" "$work/small/"
+printf '\x01\x00' >"$work/small/start.idx"
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# Runs PITHY in a board from its start index, writing the elapsed microseconds to stdout.
+time_pithy() {
+  local dir=$1 t0 t1
+  cp "$dir/start.idx" "$dir/PITHY.IDX"
+  t0=$(now_us)
+  (cd "$dir" && "$pithy" >log.txt)
+  t1=$(now_us)
+  echo $((t1 - t0))
+}
+
+time_grep() {
+  local file=$1 t0 t1
+  t0=$(now_us)
+  grep -c '^\*' "$file" >"$work/grep-count.txt" || true
+  t1=$(now_us)
+  echo $((t1 - t0))
+}
+
+# /bin/true started the same way as PITHY above.
+time_true() {
+  local dir=$1 t0 t1
+  t0=$(now_us)
+  (cd "$dir" && /bin/true >log-true.txt)
+  t1=$(now_us)
+  echo $((t1 - t0))
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+minimum() { sort -n | head -1; }
+ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
+
+peak_kb() {  # folder
+  cp "$1/start.idx" "$1/PITHY.IDX"
+  (cd "$1" && /usr/bin/time -v "$pithy" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }')
+}
+
+compare_with_grep() {  # name folder quote-file
+  local name=$1 dir=$2 file=$3 pithy_times=() grep_times=()
+  cat "$file" >/dev/null  # warm the page cache
+  time_pithy "$dir" >/dev/null
+  for ((i = 0; i < rounds; i++)); do
+    pithy_times+=("$(time_pithy "$dir")")
+    grep_times+=("$(time_grep "$file")")
+  done
+  local pm pg pmin gmin
+  pm=$(printf '%s\n' "${pithy_times[@]}" | median)
+  pg=$(printf '%s\n' "${grep_times[@]}" | median)
+  pmin=$(printf '%s\n' "${pithy_times[@]}" | minimum)
+  gmin=$(printf '%s\n' "${grep_times[@]}" | minimum)
+  printf '%-7s %6s MB  PITHY median %7s ms (min %7s)  grep -c median %7s ms (min %7s)  ratio %s  peak RSS %s kB\n' \
+    "$name" "$(($(stat -Lc %s "$file") / 1000000))" "$(ms "$pm")" "$(ms "$pmin")" "$(ms "$pg")" "$(ms "$gmin")" \
+    "$(awk -v a="$pm" -v b="$pg" 'BEGIN { printf "%.2f", a / b }')" "$(peak_kb "$dir")"
+  grep -q 'PITHY is Complete!' "$dir/log.txt" || { echo "$name: the run did not complete" >&2; cat "$dir/log.txt" >&2; exit 1; }
+}
+
+echo "rounds: $rounds, interleaved; times are wall clock"
+compare_with_grep dense "$work/dense" "$work/dense.bbs"
+grep -q 'Reading quote #32000$' "$work/dense/log.txt" || { echo "dense: quote 32000 not reached" >&2; exit 1; }
+compare_with_grep sparse "$work/sparse" "$work/sparse.bbs"
+grep -q 'End of the Quote File Reached!' "$work/sparse/log.txt" || { echo "sparse: no fallback" >&2; exit 1; }
+
+# The small board, where the run is start-up, four small files and their renames. On ext4 a
+# rename over an existing file first writes out the new file's data, which is most of the cost;
+# the same board in /dev/shm (tmpfs), when there is one, shows the program itself.
+compare_with_true() {  # name folder
+  local name=$1 dir=$2 small_times=() true_times=()
+  time_pithy "$dir" >/dev/null
+  for ((i = 0; i < rounds * 3; i++)); do
+    small_times+=("$(time_pithy "$dir")")
+    true_times+=("$(time_true "$dir")")
+  done
+  local sm tm
+  sm=$(printf '%s\n' "${small_times[@]}" | median)
+  tm=$(printf '%s\n' "${true_times[@]}" | median)
+  printf '%-13s PITHY median %5s ms  /bin/true median %5s ms  difference %5s ms  peak RSS %s kB\n' \
+    "$name" "$(ms "$sm")" "$(ms "$tm")" "$(ms $((sm - tm)))" "$(peak_kb "$dir")"
+}
+
+compare_with_true "small" "$work/small"
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  shm=$(mktemp -d /dev/shm/pithy-bench.XXXXXX)
+  trap 'rm -rf "$shm"' EXIT
+  cp "$work/small/PITHY.CFG" "$work/small/PITHY.BBS" "$work/small/start.idx" "$shm/"
+  compare_with_true "small (tmpfs)" "$shm"
+fi

@@ -1,0 +1,122 @@
+// selectQuote: picks this run's quote number, finds that quote in PITHY.BBS with a running counter
+// on the console, falls back to the first line of the file when the text ends first, and in
+// sequential mode prepares the next PITHY.IDX.
+//
+// The running counter is written at the cursor and backspaced over, so it never moves the cursor
+// on its own; no screen coordinates are used here.
+#include <string>
+
+#include "generator/generator_run.h"
+
+namespace pithy {
+namespace {
+
+constexpr std::string_view quoteFileName = "PITHY.BBS";
+constexpr unsigned errorToneHertz = 1000;
+constexpr unsigned errorToneMillis = 500;
+constexpr unsigned fallbackPauseMillis = 750;
+// The longest counter text: separatorsRead + 1 with a 16-bit separatorsRead is at most 65536.
+constexpr std::size_t longestCounterText = 5;
+
+std::uint16_t pickQuoteNumber(GeneratorRun& run) {
+  if (run.config.randomPick) {
+    run.console.seedRandom();
+    const unsigned drawn = run.console.random(run.config.quoteCount);
+    return static_cast<std::uint16_t>(drawn == 0 ? 1 : drawn);
+  }
+  // A negative number comes only from a damaged PITHY.IDX or the wrap after 32767: the sequence
+  // starts again at quote 1.
+  if (run.indexValue < 0) run.indexValue = 1;
+  return static_cast<std::uint16_t>(run.indexValue);
+}
+
+void writeProgressLine(Console& console, std::uint16_t quoteNumber) {
+  console.writeText("Searching Quote file for Quote #");
+  console.writeInteger(quoteNumber);
+  console.writeText(".  Reading quote #");
+}
+
+// Writes a counter value and as many backspaces, so that the next value is written over it.
+void showCounter(Console& console, unsigned value) {
+  const std::string digits = std::to_string(value);
+  console.writeText(digits);
+  console.writeText(std::string(digits.size(), '\b'));
+}
+
+// The search as its steps go: one line, one counter value.
+void searchLineByLine(Console& console, QuoteFile& file, std::uint16_t quoteNumber) {
+  std::uint16_t separatorsRead = 0;
+  do {
+    const QuoteLine line = readQuoteLine(file);
+    showCounter(console, separatorsRead + 1u);
+    if (isSeparatorLine(line)) ++separatorsRead;
+  } while (!file.endOfText() && separatorsRead != quoteNumber);
+}
+
+// The same search when every counter value stays on the cursor's line: each value then lands
+// on the same cells and none is shorter than the one before (separatorsRead can wrap from 65535
+// to 0 only when quote 0 is sought, and that ends the search), so the screen ends as the last
+// value alone leaves it. Only that value is written; the bulk skip passes the lines before it.
+void searchBySkipping(Console& console, QuoteFile& file, std::uint16_t quoteNumber) {
+  // The first line is read on its own, as the search reads at least one line and quote number
+  // 0 can end it there.
+  std::uint16_t separatorsRead = isSeparatorLine(readQuoteLine(file)) ? 1 : 0;
+  if (file.endOfText() || separatorsRead == quoteNumber) {
+    showCounter(console, 1);
+    return;
+  }
+  const std::uint64_t wanted = static_cast<std::uint16_t>(quoteNumber - separatorsRead);  // 1..65535
+  const SeparatorSkip skip = skipSeparatorLines(file, wanted);
+  const std::uint64_t total = separatorsRead + skip.separatorsRead;
+  // separatorsRead as it stood before the last line was read, which that line's value shows.
+  const std::uint64_t beforeLastLine = total - (skip.lastLineWasSeparator ? 1 : 0);
+  showCounter(console, static_cast<std::uint16_t>(beforeLastLine) + 1u);
+}
+
+void fallBackToFirstLine(GeneratorRun& run) {
+  Console& console = run.console;
+  if (run.config.randomPick) {
+    console.writeLine("Please Rescan the Quote File through PITHYCFG!");
+    console.writeLine("Invalid Upper Quote Limit Specified!");
+    console.toneOn(errorToneHertz);
+    console.delay(errorToneMillis);
+    console.toneOff();
+    console.delay(fallbackPauseMillis);
+    console.writeLine("Defaulting to Quote #1.");
+  } else {
+    console.writeLine("End of the Quote File Reached!  Resetting to Quote #1");
+    // PITHY.IDX gets its value with the sequential update below, in the same replacement.
+    run.indexValue = 1;
+  }
+  run.quoteFile->reopen();
+}
+
+// The next number, written into a new PITHY.IDX beside the old one; commitRun puts it in place.
+void updateSequence(GeneratorRun& run) {
+  run.nextIndexFile = std::make_unique<ReplacementFile>(indexFileName);
+  run.indexValue =
+      static_cast<std::int16_t>(static_cast<std::uint16_t>(run.indexValue) + 1u);  // 32767 -> -32768
+  if (static_cast<int>(run.indexValue) == static_cast<int>(run.config.quoteCount)) run.indexValue = 1;
+  run.nextIndexFile->write(encodeIndexValue(run.indexValue));
+  run.nextIndexFile->finish();
+}
+
+}  // namespace
+
+void selectQuote(GeneratorRun& run) {
+  Console& console = run.console;
+  run.quoteFile =
+      std::make_unique<QuoteFile>(std::string(run.config.quoteDir.view()) + std::string(quoteFileName));
+  const std::uint16_t quoteNumber = pickQuoteNumber(run);
+  writeProgressLine(console, quoteNumber);
+  if (console.fitsOnCursorLine(longestCounterText)) {
+    searchBySkipping(console, *run.quoteFile, quoteNumber);
+  } else {
+    searchLineByLine(console, *run.quoteFile, quoteNumber);
+  }
+  console.lineEnd();
+  if (run.quoteFile->endOfText()) fallBackToFirstLine(run);
+  if (!run.config.randomPick) updateSequence(run);
+}
+
+}  // namespace pithy
