@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A whole run of PITHY that searches two million quotes, timed twice: with standard output on a
-# pseudo-terminal (script(1) provides it and keeps every byte sent) and with no terminal at all.
-# Prints the seconds of each run and the bytes the terminal received.
+# A whole run of PITHY with its running counter, timed twice: with standard output on a
+# pseudo-terminal (script(1) provides it and keeps every byte sent) and with no terminal at all,
+# and script(1) running nothing, for its own cost. Prints the seconds of each run and the bytes
+# the terminal received. The search goes to quote 32767 (the most PITHY.IDX holds) or the end.
 #   bash bench/counter_run.sh [path/to/PITHY] [quotes]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,4 +32,7 @@ run_once() {  # $1: terminal or none
 
 run_once none
 run_once terminal
+start=$(date +%s.%N)
+script -q -e -c "stty rows 25 cols 80; true" "$board/empty" >/dev/null </dev/null
+echo "script(1) alone: $(echo "$(date +%s.%N) - $start" | bc) s"
 echo "bytes sent to the terminal: $(stat -c %s "$board/typescript")"
