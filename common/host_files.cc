@@ -230,22 +230,38 @@ ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
   const std::size_t slash = targetName_.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : targetName_.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? targetName_ : targetName_.substr(slash + 1);
-  std::string pattern = folder + "." + base + ".new-XXXXXX";
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ < 0) failFileAccess(errno, FileAccess::create, dosName_, targetName_);
-  tempName_ = pattern;
-  temporaryFiles.add(tempName_);
-  if (targetExists) {
-    ::fchmod(fd_, st.st_mode & 07777);
-    if (::geteuid() == 0) (void)!::fchown(fd_, st.st_uid, st.st_gid);
-  } else {
-    ::fchmod(fd_, 0666 & ~currentUmask());
+  openBeside(folder, base, targetExists ? (st.st_mode & 07777) : (0666 & ~currentUmask()));
+  if (targetExists && ::geteuid() == 0) (void)!::fchown(fd_, st.st_uid, st.st_gid);
+}
+
+// Opens the file that will hold the new contents, in the target's folder so that the rename
+// stays on one file system: unnamed (O_TMPFILE) where the file system and /proc allow linking it
+// in later, else under a hidden temporary name.
+void ReplacementFile::openBeside(const std::string& folder, const std::string& base, mode_t mode) {
+  tempName_ = folder + "." + base + ".new-";
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    fd_ = openRetrying(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY, mode);
+    if (fd_ >= 0) {
+      kind_ = Kind::unnamed;
+      ::fchmod(fd_, mode);
+      return;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      failFileAccess(errno, FileAccess::create, dosName_, targetName_);
+    }
   }
+  tempName_ += "XXXXXX";
+  fd_ = ::mkostemp(tempName_.data(), O_CLOEXEC);
+  if (fd_ < 0) failFileAccess(errno, FileAccess::create, dosName_, targetName_);
+  kind_ = Kind::named;
+  tempNamed_ = true;
+  temporaryFiles.add(tempName_);
+  ::fchmod(fd_, mode);
 }
 
 ReplacementFile::~ReplacementFile() {
   if (ownsFd_ && fd_ >= 0) ::close(fd_);
-  if (!tempName_.empty() && !committed_) {
+  if (tempNamed_ && !committed_) {
     ::unlink(tempName_.c_str());
     temporaryFiles.remove(tempName_);
   }
@@ -274,19 +290,43 @@ void ReplacementFile::flushBuffer() {
   buffer_.clear();
 }
 
+void ReplacementFile::closeFile() {
+  if (!ownsFd_ || fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) failFileAccess(errno, FileAccess::write, dosName_, targetName_);
+}
+
 void ReplacementFile::finish() {
-  if (fd_ < 0) return;
+  if (finished_) return;
   flushBuffer();
-  if (ownsFd_) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) failFileAccess(errno, FileAccess::write, dosName_, targetName_);
-  }
+  finished_ = true;
+  // An unnamed file stays open: it is linked in by its descriptor at the commit.
+  if (kind_ != Kind::unnamed) closeFile();
 }
 
 void ReplacementFile::commit() {
   finish();
-  if (tempName_.empty() || committed_) return;
+  if (kind_ == Kind::inPlace || committed_) return;
+  if (kind_ == Kind::unnamed) {
+    // Give the new contents a hidden name beside the target; a name that is taken gets another.
+    const std::string stem = tempName_;
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_);
+    for (unsigned attempt = 0;; ++attempt) {
+      tempName_ = stem + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+      temporaryFiles.add(tempName_);
+      if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, tempName_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        tempNamed_ = true;
+        break;
+      }
+      const int error = errno;
+      temporaryFiles.remove(tempName_);
+      if (error != EEXIST || attempt > 100) {
+        failFileAccess(error, FileAccess::write, dosName_, targetName_);
+      }
+    }
+    closeFile();
+  }
   if (::rename(tempName_.c_str(), targetName_.c_str()) != 0) {
     failFileAccess(errno, FileAccess::write, dosName_, targetName_);
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <sys/types.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -71,31 +72,40 @@ class InputFile {
 
 // The new contents of a file, written beside it and put in its place only by commit(), so that
 // a run that fails at any point leaves the old file exactly as it was and no temporary file.
+// Where the file system allows, the new contents have no name at all until the commit, so even a
+// killed process leaves nothing behind; elsewhere a hidden temporary file stands beside the target
+// and is removed on every way out but a kill.
 // An existing target keeps its permission bits; a symbolic link has the file it points to
 // replaced. A target that is not a regular file (a device such as /dev/null or /dev/full) is
 // written in place. An empty name writes to standard output.
 class ReplacementFile {
  public:
   explicit ReplacementFile(std::string_view dosName);
-  ~ReplacementFile();  // removes the temporary file unless committed
+  ~ReplacementFile();  // drops the new contents unless committed
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   void write(std::string_view bytes);
   void write(std::span<const std::uint8_t> bytes);
-  // Writes out everything and closes the temporary file; a failure is a RuntimeError.
+  // Writes out everything; a failure is a RuntimeError. Nothing more can be written afterwards.
   void finish();
   // Puts the finished file in place of the target.
   void commit();
 
  private:
+  enum class Kind { inPlace, unnamed, named };
+  void openBeside(const std::string& folder, const std::string& base, mode_t mode);
   void flushBuffer();
+  void closeFile();
 
   std::string dosName_;
   std::string targetName_;  // host name of the file that is replaced
-  std::string tempName_;    // empty when written in place
+  std::string tempName_;    // the hidden name beside the target, once there is one
+  Kind kind_ = Kind::inPlace;
   int fd_ = -1;
   bool ownsFd_ = true;
+  bool tempNamed_ = false;  // a temporary file with a name stands on disk
+  bool finished_ = false;
   bool committed_ = false;
   std::string buffer_;
 };

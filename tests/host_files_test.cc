@@ -2,6 +2,10 @@
 #include "common/host_files.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -101,8 +105,24 @@ TEST_F(Replacement, NothingChangesUntilCommit) {
     file.write(std::string_view("new contents"));
     file.finish();
     EXPECT_EQ(dir_.read("PITHY.ANS"), "old");
-    EXPECT_EQ(dir_.names().size(), 2u);  // the target and its temporary file beside it
   }
+  EXPECT_EQ(dir_.read("PITHY.ANS"), "old");
+  EXPECT_EQ(dir_.names(), std::vector<std::string>{"PITHY.ANS"});
+}
+
+TEST_F(Replacement, AKilledWriterLeavesNoFileBehind) {
+  dir_.write("PITHY.ANS", "old");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ReplacementFile file("PITHY.ANS");
+    file.write(std::string(100000, 'n'));
+    file.finish();
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(dir_.read("PITHY.ANS"), "old");
   EXPECT_EQ(dir_.names(), std::vector<std::string>{"PITHY.ANS"});
 }
