@@ -229,7 +229,7 @@ TEST_P(EndingSignal, RemovesTemporaryFilesRestoresTheTerminalAndExitsWith128Plus
     bulletin.commit();
   });
   ASSERT_TRUE(run.showsText("Waiting for a key"));
-  ASSERT_EQ(dir.names().size(), 1u);  // the temporary file
+  ASSERT_LE(dir.names().size(), 1u);  // unnamed new contents, or a hidden temporary file
   if (c.typedCtrlC) {
     run.type("\x03");
   } else {
