@@ -3,12 +3,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "common/headless_presenter.h"
 #include "common/host_files.h"
 #include "common/pipe_keys.h"
+#include "common/terminal_keys.h"
+#include "common/terminal_presenter.h"
+#include "common/terminal_session.h"
 
 namespace pithy {
 namespace {
@@ -31,19 +35,45 @@ class RealClock : public Clock {
 
 }  // namespace
 
+// A terminal on standard output gets the terminal presenter, one on standard input the terminal
+// keys in raw mode; anything else (a file, a pipe, cron, TERM=dumb) the headless presenter or the
+// pipe keys. The session is there in every case, for the signal handlers.
 HostConsole::HostConsole(HeadlessOutput headless) {
-  if (headless == HeadlessOutput::finalScreen) {
+  const char* term = std::getenv("TERM");
+  const bool drawOnTerminal = ::isatty(STDOUT_FILENO) && terminalCanDraw(term);
+  const bool keysFromTerminal = ::isatty(STDIN_FILENO);
+  terminal_ = std::make_unique<TerminalSession>(keysFromTerminal ? STDIN_FILENO : -1,
+                                                drawOnTerminal ? STDOUT_FILENO : -1);
+  TerminalPresenter* terminalPresenter = nullptr;
+  if (drawOnTerminal) {
+    auto presenter = std::make_unique<TerminalPresenter>(
+        terminal_->screenSink(), terminal_->frameClock(), *terminal_, terminal_->exitState(),
+        TerminalFeatures{terminalTakesCursorShapes(term)});
+    terminalPresenter = presenter.get();
+    presenter_ = std::move(presenter);
+  } else if (headless == HeadlessOutput::finalScreen) {
     presenter_ = std::make_unique<FinalScreenPresenter>(stdout);
   } else {
     presenter_ = std::make_unique<HeadlessTranscript>(stdout);
   }
-  keys_ = std::make_unique<PipeKeys>(STDIN_FILENO);
+  if (keysFromTerminal) {
+    keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, [terminalPresenter] {
+      if (terminalPresenter != nullptr) terminalPresenter->redrawIfResized();
+    });
+  } else {
+    keys_ = std::make_unique<PipeKeys>(STDIN_FILENO);
+  }
   clock_ = std::make_unique<RealClock>();
   console_ = std::make_unique<Console>(*presenter_, *keys_, *clock_);
 }
 
-// The presenter goes first, while the console it shows is still there.
-HostConsole::~HostConsole() { presenter_.reset(); }
+// The presenter goes first, while the console it shows is still there; the terminal session
+// last, putting the terminal modes back.
+HostConsole::~HostConsole() {
+  presenter_.reset();
+  keys_.reset();
+  terminal_.reset();
+}
 
 int runGuarded(Console& console, std::string_view programName, const std::function<void()>& body) {
   int code = 0;

@@ -16,6 +16,8 @@ enum class HeadlessOutput {
   finalScreen,  // the 80x25 screen at exit as 25 lines of UTF-8 text (the editor under a script)
 };
 
+class TerminalSession;
+
 class HostConsole {
  public:
   explicit HostConsole(HeadlessOutput headless);
@@ -23,6 +25,7 @@ class HostConsole {
   Console& console() { return *console_; }
 
  private:
+  std::unique_ptr<TerminalSession> terminal_;  // outlives the presenter, which restores through it
   std::unique_ptr<Presenter> presenter_;
   std::unique_ptr<KeySource> keys_;
   std::unique_ptr<Clock> clock_;

@@ -23,6 +23,7 @@ ansilove -q -t ans -o docs/bulletin-ascii.png "$board/PITHY.ASC"
 
 # The editor's menu, as a sysop's 80x25 terminal shows it.
 tmux new-session -d -s "$session" -x 80 -y 25 -c "$board" "$top/build/editor/PITHYCFG"
+tmux set-option -t "$session" status off
 for _ in $(seq 50); do
   tmux capture-pane -p -t "$session" | grep -q 'Exit without Saving' && break
   sleep 0.1

@@ -1,0 +1,110 @@
+// The emulated console on a real terminal (UTF-8, ECMA-48), when standard output is one.
+//
+// Line mode first: console text goes to the terminal at the terminal's own cursor, nothing is
+// cleared, and text in the attribute found at start goes out with no SGR at all, in the
+// terminal's own colours. The first operation that uses the screen as a screen (clear, window,
+// cursor move, direct write) turns on full-screen mode for good: what the terminal showed is
+// scrolled into its history, and from then on the 80x25 screen is drawn at the terminal's top-left
+// (no alternate screen, so the last screen stays after the program ends).
+//
+// Full-screen frames send only the cells that differ from the last frame sent, built in one
+// buffer and sent with one write, the cursor hidden while drawing, at most one frame every
+// frameIntervalMillis while the screen keeps changing, and always complete on flush(). Each cell
+// is its code page 437 glyph in UTF-8 (no screen byte ever reaches the terminal raw) in 16-colour
+// SGR exact to the attribute bits (bright foregrounds 90-97, blink SGR 5). A frame that writes the
+// terminal's last column does so with autowrap off, so the last cell never scrolls. A terminal
+// smaller than 80x25 shows the cells that fit; a larger one has the rest blank. The terminal's
+// cursor mirrors the program's: position, visibility, and underline or block shape (DECSCUSR).
+//
+// Screen cells are counted from 0 row by row; console and terminal rows and columns from 1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/console.h"
+#include "common/terminal_device.h"
+#include "common/terminal_restore.h"
+
+namespace pithy {
+
+struct TerminalFeatures {
+  bool cursorShapes = true;  // the terminal takes DECSCUSR
+};
+
+class TerminalPresenter : public Presenter {
+ public:
+  static constexpr std::uint64_t frameIntervalMillis = 20;
+
+  TerminalPresenter(ByteSink& sink, MonotonicClock& clock, TerminalWindow& window, TerminalExitState& exitState,
+                    TerminalFeatures features = {});
+  ~TerminalPresenter() override;
+
+  void attach(const Console& console) override;
+  void textWritten(std::string_view bytes, std::uint8_t attribute) override;
+  void screenUsed() override;
+  void screenChanged() override;
+  void flush() override;
+  void bell() override;
+  void toneOn(unsigned hertz) override;
+
+  // Draws the screen again when the terminal's size changed: for a key wait woken by SIGWINCH.
+  void redrawIfResized();
+  // The last frame, the terminal cursor where the program's stands, and every mode the presenter
+  // changed put back. Called by the destructor; later calls do nothing.
+  void finish();
+
+  bool fullScreen() const { return fullScreen_; }
+
+ private:
+  static constexpr int unknown = -1;
+  static constexpr unsigned maxStride = 64;
+
+  bool frameDue();
+  bool streamedFrameDue();
+  void send();
+  void takeResize();
+  void mirrorLineModeCursor();
+  void enterFullScreen();
+  void drawFrame();
+  void drawCells(int rowsShown, int columnsShown);
+  void eraseOutsideScreen(int rowsShown);
+  void placeCursor(int rowsShown, int columnsShown);
+  void moveTo(int row, int column);  // terminal row and column from 1
+  void setAttribute(std::uint8_t attribute);
+  void resetAttributes();
+  void showCursor(bool visible);
+  void setCursorShape();
+
+  ByteSink& sink_;
+  MonotonicClock& clock_;
+  TerminalWindow& window_;
+  TerminalExitState& exit_;
+  TerminalFeatures features_;
+  const Console* console_ = nullptr;
+  TerminalSize size_;
+
+  std::string out_;  // bytes built and not yet sent
+  bool sentOnce_ = false;
+  std::uint64_t lastSendMillis_ = 0;
+  std::uint64_t lastCheckMillis_ = 0;
+  unsigned changesSinceCheck_ = 0;
+  unsigned stride_ = 1;
+  bool finished_ = false;
+
+  std::uint8_t plainAttribute_ = Console::startAttribute;  // line mode: the terminal's own colours
+  bool fullScreen_ = false;
+  bool dirty_ = false;
+  bool frameValid_ = false;  // shown_ holds what the terminal shows
+  Console::ScreenBuffer shown_{};
+
+  // What the terminal is in now, as far as the presenter knows.
+  int attribute_ = unknown;  // unknown: SGR reset, the terminal's own colours
+  int row_ = unknown;
+  int column_ = unknown;
+  bool cursorVisible_ = true;
+  int shape_ = unknown;  // the DECSCUSR number last sent
+};
+
+}  // namespace pithy

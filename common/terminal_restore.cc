@@ -1,0 +1,55 @@
+#include "common/terminal_restore.h"
+
+namespace pithy {
+namespace {
+
+// Appends to a fixed buffer without the library, so that a signal handler may use it.
+class FixedText {
+ public:
+  FixedText(char* buffer, std::size_t size) : buffer_(buffer), size_(size) {}
+  void add(const char* text) {
+    while (*text != '\0') addChar(*text++);
+  }
+  void addNumber(long value) {
+    char digits[20];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0 && count < 20);
+    while (count > 0) addChar(digits[--count]);
+  }
+  std::size_t length() const { return length_; }
+
+ private:
+  void addChar(char c) {
+    if (length_ < size_) buffer_[length_++] = c;
+  }
+  char* buffer_;
+  std::size_t size_;
+  std::size_t length_ = 0;
+};
+
+}  // namespace
+
+std::size_t formatTerminalRestore(const TerminalExitState& state, bool interrupted, char* buffer,
+                                  std::size_t size) {
+  FixedText text(buffer, size);
+  if (interrupted) text.add("\x18");
+  if (state.attributesSet || interrupted) text.add("\x1b[0m");
+  if (interrupted && state.fullScreen) {
+    text.add("\x1b[?7h");
+    if (state.cursorRow > 0 && state.cursorColumn > 0) {
+      text.add("\x1b[");
+      text.addNumber(state.cursorRow);
+      text.add(";");
+      text.addNumber(state.cursorColumn);
+      text.add("H");
+    }
+  }
+  if (state.cursorHidden) text.add("\x1b[?25h");
+  if (state.shapeSet) text.add("\x1b[0 q");
+  return text.length();
+}
+
+}  // namespace pithy

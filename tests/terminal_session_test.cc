@@ -1,0 +1,330 @@
+// Programs on a pseudo-terminal, as a sysop runs them: raw keys decoded end to end, a resize
+// redrawn, and the terminal put back (modes as before, cursor visible, attributes reset, cursor
+// at the program's cursor) after a normal end, a run-time error, the end of keyboard input and
+// SIGINT, SIGTERM, SIGHUP and Ctrl-C, with exit code 128 + the signal and no temporary file left.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "common/host_console.h"
+#include "common/host_files.h"
+#include "common/terminal_session.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/terminal_model.h"
+
+namespace pithy {
+namespace {
+
+using testing::TempDir;
+using testing::TerminalModel;
+
+bool sameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// A program body run by the host console in a child process on a fresh 80x25 pseudo-terminal.
+class PtyRun {
+ public:
+  PtyRun(const TempDir& dir, std::function<void(Console&)> body, bool keysFromNull = false)
+      : terminal_(25, 80) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    EXPECT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    EXPECT_EQ(::tcgetattr(slave_, &before_), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) runChild(master_, slave_, dir, body, keysFromNull);
+  }
+  ~PtyRun() {
+    if (pid_ > 0 && !waited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(master_);
+    ::close(slave_);
+  }
+
+  // Reads what the program sends until `done` holds for the model terminal (or 10 seconds pass).
+  bool readUntil(const std::function<bool(const TerminalModel&)>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done(terminal_)) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      readSome(50);
+    }
+    return true;
+  }
+  bool showsText(std::string_view text) {
+    return readUntil([&](const TerminalModel& t) {
+      for (int row = 1; row <= t.rows(); ++row) {
+        if (t.rowText(row).find(text) != std::string::npos) return true;
+      }
+      return false;
+    });
+  }
+  void type(std::string_view bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void signal(int signalNumber) { ::kill(pid_, signalNumber); }
+  void resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(master_, TIOCSWINSZ, &size);
+    terminal_.resize(rows, columns);
+  }
+  // Waits for the end, reading everything sent; the exit code, or -1 when killed.
+  int finish() {
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) return -2;
+      readSome(20);
+    }
+    waited_ = true;
+    while (readSome(0)) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  bool modesRestored() {
+    termios after{};
+    return ::tcgetattr(slave_, &after) == 0 && sameModes(before_, after);
+  }
+  const TerminalModel& terminal() const { return terminal_; }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  [[noreturn]] static void runChild(int master, int slave, const TempDir& dir,
+                                    const std::function<void(Console&)>& body, bool keysFromNull) {
+    ::close(master);
+    ::setsid();
+    if (::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(120);
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::dup2(slave, 2);
+    ::close(slave);
+    if (keysFromNull) {
+      const int none = ::open("/dev/null", O_RDONLY);
+      ::dup2(none, 0);
+    }
+    ::setenv("TERM", "xterm-256color", 1);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(121);
+    ::_exit(runHostProgram("PTYTEST", HeadlessOutput::transcript, body));
+  }
+
+  bool readSome(int waitMillis) {
+    pollfd ready{master_, POLLIN, 0};
+    if (::poll(&ready, 1, waitMillis) <= 0 || !(ready.revents & POLLIN)) return false;
+    char buffer[4096];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    bytes_.append(buffer, static_cast<std::size_t>(n));
+    terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    return true;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  bool waited_ = false;
+  termios before_{};
+  TerminalModel terminal_;
+  std::string bytes_;
+};
+
+// The framed look of a run: white on blue, cursor hidden, the cursor left at column 30 of row 12.
+void paintAndPlaceCursor(Console& console, std::string_view text) {
+  console.textColour(15);
+  console.textBackground(1);
+  console.clearWindow();
+  console.setCursorShape(0x20, 0x00);
+  console.writeText(text);
+  console.moveCursor(30, 12);
+}
+
+void expectRestored(PtyRun& run) {
+  EXPECT_TRUE(run.modesRestored());
+  EXPECT_TRUE(run.terminal().cursorVisible());
+  EXPECT_TRUE(run.terminal().attributesReset());
+  EXPECT_TRUE(run.terminal().autowrap());
+  EXPECT_EQ(run.terminal().cursorShape(), 0);
+  EXPECT_EQ(run.terminal().unknown(), std::vector<std::string>{});
+}
+
+TEST(TerminalSession, NormalEndPutsTheTerminalBackAndLeavesTheScreen) {
+  TempDir dir;
+  PtyRun run(dir, [](Console& console) {
+    paintAndPlaceCursor(console, "Finished screen");
+    console.setCursorShape(0x00, 0x07);
+  });
+  EXPECT_EQ(run.finish(), 0);
+  expectRestored(run);
+  EXPECT_EQ(run.terminal().rowText(1).substr(0, 15), "Finished screen");
+  EXPECT_EQ(run.terminal().pcAttribute(25, 80), 0x1F);
+  EXPECT_EQ(run.terminal().cursorRow(), 12);
+  EXPECT_EQ(run.terminal().cursorColumn(), 30);
+}
+
+TEST(TerminalSession, RunTimeErrorPutsTheTerminalBack) {
+  TempDir dir;
+  PtyRun run(dir, [](Console& console) {
+    paintAndPlaceCursor(console, "Working");
+    console.readKey();
+    throw RuntimeError(errorFileNotFound, "PITHY.BBS");
+  });
+  ASSERT_TRUE(run.showsText("Working"));
+  run.type("x");
+  EXPECT_EQ(run.finish(), errorFileNotFound);
+  expectRestored(run);
+  EXPECT_TRUE(run.showsText("Runtime error 2"));
+}
+
+TEST(TerminalSession, EndOfKeyboardInputEndsWithOneLineAndExitCodeOne) {
+  TempDir dir;
+  PtyRun run(
+      dir,
+      [](Console& console) {
+        paintAndPlaceCursor(console, "Asking");
+        console.readKey();
+      },
+      /*keysFromNull=*/true);
+  EXPECT_EQ(run.finish(), 1);
+  expectRestored(run);
+  // The message comes where the program's (hidden) cursor stood, and the cursor goes on after it.
+  EXPECT_EQ(run.terminal().rowText(12).find("PTYTEST: keyboard input ended"), 29u);
+  EXPECT_GT(run.terminal().cursorRow(), 12);
+  EXPECT_EQ(run.terminal().cursorColumn(), 1);
+}
+
+struct SignalCase {
+  const char* name;
+  int signalNumber;
+  bool typedCtrlC;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class EndingSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(EndingSignal, RemovesTemporaryFilesRestoresTheTerminalAndExitsWith128PlusTheSignal) {
+  const SignalCase& c = GetParam();
+  TempDir dir;
+  PtyRun run(dir, [](Console& console) {
+    ReplacementFile bulletin("PITHY.ANS");
+    bulletin.write("half a bulletin");
+    paintAndPlaceCursor(console, "Waiting for a key");
+    console.readKey();
+    bulletin.finish();
+    bulletin.commit();
+  });
+  ASSERT_TRUE(run.showsText("Waiting for a key"));
+  ASSERT_LE(dir.names().size(), 1u);  // unnamed new contents, or a hidden temporary file
+  if (c.typedCtrlC) {
+    run.type("\x03");
+  } else {
+    run.signal(c.signalNumber);
+  }
+  EXPECT_EQ(run.finish(), 128 + c.signalNumber);
+  expectRestored(run);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{});
+  EXPECT_EQ(run.terminal().cursorRow(), 12);
+  EXPECT_EQ(run.terminal().cursorColumn(), 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         ::testing::Values(SignalCase{"Interrupt", SIGINT, false},
+                                           SignalCase{"Terminate", SIGTERM, false},
+                                           SignalCase{"HangUp", SIGHUP, false},
+                                           SignalCase{"CtrlC", SIGINT, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalSession, KeysArriveRawAndDecoded) {
+  TempDir dir;
+  PtyRun run(dir, [](Console& console) {
+    console.clearWindow();
+    console.writeText("Ready ");
+    for (;;) {
+      const std::uint8_t key = console.readKey();
+      if (key == 'q') break;
+      console.writeInteger(key);
+      console.writeText(",");
+    }
+    console.writeText("end");
+  });
+  ASSERT_TRUE(run.showsText("Ready"));
+  run.type(
+      "\x1b[A"
+      "x\x1a\x7f\r");
+  ASSERT_TRUE(run.showsText("Ready 0,72,120,26,8,13,"));
+  run.type("\x1b");  // a lone Escape, given after the wait
+  ASSERT_TRUE(run.showsText("13,27,"));
+  run.type(
+      "\x1bOD"
+      "q");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_TRUE(run.showsText("Ready 0,72,120,26,8,13,27,0,75,end"));
+  EXPECT_TRUE(run.modesRestored());
+}
+
+TEST(TerminalSession, ResizeWhileWaitingForAKeyDrawsTheScreenAgain) {
+  TempDir dir;
+  PtyRun run(dir, [](Console& console) {
+    paintAndPlaceCursor(console, "Menu");
+    console.readKey();
+  });
+  ASSERT_TRUE(run.showsText("Menu"));
+  const std::size_t before = run.bytes().size();
+  run.resize(30, 100);
+  ASSERT_TRUE(run.readUntil([&](const TerminalModel&) { return run.bytes().size() > before + 2000; }));
+  run.type("q");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(run.terminal().pcAttribute(25, 80), 0x1F);
+  EXPECT_EQ(run.terminal().pcAttribute(25, 81), -1);
+}
+
+TEST(TerminalSession, TermDecidesWhetherToDrawAndToSetCursorShapes) {
+  struct TermCase {
+    const char* term;
+    bool draws, shapes;
+  };
+  const TermCase cases[] = {{"xterm-256color", true, true}, {"tmux-256color", true, true},
+                            {"screen", true, true},         {"linux", true, false},
+                            {"dumb", false, true},          {"", false, true}};
+  for (const TermCase& c : cases) {
+    EXPECT_EQ(terminalCanDraw(c.term), c.draws) << c.term;
+    EXPECT_EQ(terminalTakesCursorShapes(c.term), c.shapes) << c.term;
+  }
+  EXPECT_FALSE(terminalCanDraw(nullptr));
+}
+
+TEST(TerminalSession, RawModeKeepsSignalsButMakesSuspendAndQuitKeys) {
+  termios cooked{};
+  cooked.c_iflag = ICRNL | IXON | BRKINT;
+  cooked.c_oflag = OPOST | ONLCR;
+  cooked.c_lflag = ICANON | ECHO | ISIG | IEXTEN | ECHOE;
+  cooked.c_cc[VINTR] = 3;
+  cooked.c_cc[VSUSP] = 26;
+  cooked.c_cc[VQUIT] = 28;
+  const termios raw = TerminalSession::rawModesFrom(cooked);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+  EXPECT_EQ(raw.c_oflag, cooked.c_oflag);  // output, and messages on standard error, as before
+  EXPECT_EQ(raw.c_cc[VINTR], 3);
+  EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
+  EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE);
+}
+
+}  // namespace
+}  // namespace pithy

@@ -1,0 +1,122 @@
+// PITHY in tmux at exactly 80x25, as a sysop sees it: the framed and the plain screen cell for
+// cell and colour for colour as the emulated console holds them at the end of the same run, the
+// cursor where the program left it, and the terminal modes (stty -g) unchanged afterwards.
+// Skipped where tmux is not installed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "common/cp437.h"
+#include "common/test_console.h"
+#include "generator/generator_run.h"
+#include "tests/support/board.h"
+#include "tests/support/terminal_model.h"
+
+namespace pithy {
+namespace {
+
+using testing::TempDir;
+using testing::TerminalModel;
+
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+bool tmuxInstalled() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+void setUpBoard(const TempDir& dir, bool fancy) {
+  ConfigRecord config = testing::defaultBoardConfig();
+  config.fancyScreens = fancy;
+  testing::writeConfig(dir, config);
+  dir.write("PITHY.BBS", "*\r\nThe first quote.\r\n*\r\nThe second quote.\r\n*\r\n");
+}
+
+char32_t glyphOf(std::uint8_t code) {
+  TerminalModel one(1, 2);
+  one.feed(cp437Glyph(code));
+  return one.cell(1, 1).glyph;
+}
+
+class PithyInTmux : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PithyInTmux, ShowsTheScreenCellForCellAndLeavesTheTerminalAsItWas) {
+  if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  const bool fancy = GetParam();
+
+  TempDir expectedDir;
+  setUpBoard(expectedDir, fancy);
+  TestConsole expected;
+  ASSERT_EQ(testing::runInBoard(expected, expectedDir, "PITHY", runPithy).exitCode, 0);
+
+  TempDir dir;
+  setUpBoard(dir, fancy);
+  dir.write("tmux.conf", "set -g status off\n");
+  const std::string socket = (dir / "tmux.sock").string();
+  const std::string tmux = "tmux -S " + socket + " -f " + (dir / "tmux.conf").string();
+  const std::string script = "stty -g > stty.before; " + std::string(PITHY_PROGRAM) +
+                             "; echo $? > pithy.rc; stty -g > stty.after; exec sleep 60";
+  ASSERT_EQ(
+      std::system(
+          (tmux + " new-session -d -x 80 -y 25 -c " + dir.path().string() + " '" + script + "'").c_str()),
+      0);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!dir.exists("stty.after") && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string capture = commandOutput(tmux + " capture-pane -p -e -N");
+  const std::string cursor = commandOutput(tmux + " display-message -p '#{cursor_x},#{cursor_y}'");
+  const std::string size = commandOutput(tmux + " display-message -p '#{pane_width}x#{pane_height}'");
+  std::system((tmux + " kill-server 2>/dev/null").c_str());
+
+  ASSERT_TRUE(dir.exists("stty.after")) << "PITHY did not finish in tmux";
+  EXPECT_EQ(size, "80x25\n");
+  EXPECT_EQ(dir.read("pithy.rc"), "0\n");
+  EXPECT_EQ(dir.read("stty.before"), dir.read("stty.after"));
+
+  // The captured lines, with the SGR sequences tmux puts in, read by the model terminal (one
+  // column wider, so that a full line does not wrap).
+  TerminalModel shown(25, 81);
+  std::size_t start = 0;
+  for (int row = 1; row <= 25 && start < capture.size(); ++row) {
+    const std::size_t lineEnd = capture.find('\n', start);
+    shown.feed(capture.substr(start, lineEnd - start));
+    if (row < 25) shown.feed("\r\n");
+    start = lineEnd == std::string::npos ? capture.size() : lineEnd + 1;
+  }
+  int mismatches = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const std::uint8_t character = expected.character(column, row);
+      const int attribute = expected.attribute(column, row);
+      if (shown.cell(row, column).glyph != glyphOf(character) ||
+          shown.pcAttribute(row, column) != attribute) {
+        if (++mismatches <= 5) {
+          ADD_FAILURE() << "row " << row << " column " << column << ": expected byte " << int(character)
+                        << " attribute " << attribute << ", tmux shows U+" << std::hex
+                        << static_cast<unsigned>(shown.cell(row, column).glyph) << std::dec << " attribute "
+                        << shown.pcAttribute(row, column);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(cursor, std::to_string(expected.console().cursorColumn() - 1) + "," +
+                        std::to_string(expected.console().cursorRow() - 1) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PithyInTmux, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "Framed" : "Plain"); });
+
+}  // namespace
+}  // namespace pithy
