@@ -132,7 +132,6 @@ TEST(DamagedBoard, PithyDoesWhatEachRowSays) {
   }
 }
 
-#ifdef PITHYCFG_PROGRAM
 // R counts the quote file, Enter clears the count's message, Q and y save it.
 TEST(DamagedBoard, PithycfgRescanStoresTheCountOfEachQuoteFile) {
   const std::vector<BoardRow> rows = boardRows();
@@ -153,7 +152,6 @@ TEST(DamagedBoard, PithycfgRescanStoresTheCountOfEachQuoteFile) {
     EXPECT_EQ(boards[i]->dir.names(), boards[i]->before);
   }
 }
-#endif
 
 }  // namespace
 }  // namespace pithy

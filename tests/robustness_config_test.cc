@@ -189,7 +189,6 @@ TEST(DamagedConfig, PithyEndsInOrderAndLeavesNoHalfWrittenFile) {
   }
 }
 
-#ifdef PITHYCFG_PROGRAM
 // The editor, left at once with X and y, saves nothing; a record it cannot read is a run-time error.
 TEST(DamagedConfig, PithycfgEndsInOrderAndLeavesTheFileAlone) {
   const RowRuns all(PITHYCFG_PROGRAM, "Xy");
@@ -203,7 +202,6 @@ TEST(DamagedConfig, PithycfgEndsInOrderAndLeavesTheFileAlone) {
     EXPECT_EQ(board.dir.read("PITHY.CFG"), row.bytes);
   }
 }
-#endif
 
 // The upgrade tool converts any record of 218 bytes or more and refuses a shorter one.
 TEST(DamagedConfig, CfgupdatConvertsOrLeavesTheFileAlone) {

@@ -112,13 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Step 8 opens the file for reading and writing.
         FaultRow{"cfgupdatWithReadOnlyConfig", CFGUPDAT_PROGRAM, "y", false, true, 5},
         // The file opens, but the new one cannot be written beside it.
-        FaultRow{"cfgupdatInReadOnlyFolder", CFGUPDAT_PROGRAM, "y", true, false, 5}
-#ifdef PITHYCFG_PROGRAM
-        ,
+        FaultRow{"cfgupdatInReadOnlyFolder", CFGUPDAT_PROGRAM, "y", true, false, 5},
+        // The editor opens the file for reading and writing at start-up.
         FaultRow{"pithycfgWithReadOnlyConfig", PITHYCFG_PROGRAM, "Qy", false, true, 5},
-        FaultRow{"pithycfgSavingInReadOnlyFolder", PITHYCFG_PROGRAM, "Qy", true, false, 5}
-#endif
-        ),
+        // The file opens, but the saved one cannot be written beside it.
+        FaultRow{"pithycfgSavingInReadOnlyFolder", PITHYCFG_PROGRAM, "Qy", true, false, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PathRow {
@@ -171,35 +169,33 @@ void writeLongQuoteFile(const std::filesystem::path& path) {
   std::fclose(out);
 }
 
+// The kill comes when PITHY has read between a quarter and three quarters of the quote file, as
+// the host reports the position of its descriptor.
 TEST(KilledRun, SigkillInTheMiddleOfALongSearchLeavesTheBoardAsItWas) {
-  Board timed;
-  writeLongQuoteFile(timed.dir / "PITHY.BBS");
-  timed.dir.write("PITHY.IDX", std::string("\xFF\x7F", 2));  // 32767: the search runs to the end
-  testing::ProgramOptions options;
-  options.timeLimitSeconds = 120;
-  const ProgramRun whole = testing::runProgram(PITHY_PROGRAM, timed.dir.path(), options);
-  ASSERT_EQ(whole.exitCode, 0) << whole.output;
-  ASSERT_GT(whole.seconds, 0.02) << "the search is too short to be interrupted";
-
-  Board killed;
-  std::filesystem::remove(killed.dir / "PITHY.BBS");
-  std::filesystem::create_hard_link(timed.dir / "PITHY.BBS", killed.dir / "PITHY.BBS");
-  killed.dir.write("PITHY.IDX", std::string("\xFF\x7F", 2));
+  Board board;
+  writeLongQuoteFile(board.dir / "PITHY.BBS");
+  board.dir.write("PITHY.IDX", std::string("\xFF\x7F", 2));  // 32767: the search runs to the end
+  const auto size = static_cast<long long>(std::filesystem::file_size(board.dir / "PITHY.BBS"));
   std::map<std::string, std::string> before;
   for (const char* name : {"PITHY.CFG", "PITHY.IDX", "PITHY.ANS", "PITHY.ASC", "PITHY.AVT"}) {
-    before[name] = killed.dir.read(name);
+    before[name] = board.dir.read(name);
   }
-  const auto names = killed.dir.names();
-  const auto start = std::chrono::steady_clock::now();
-  const double killAfter = whole.seconds / 2;
-  options.killWhen = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > killAfter;
+  const auto names = board.dir.names();
+  long long killedAt = -1;
+  testing::ProgramOptions options;
+  options.timeLimitSeconds = 120;
+  options.killWhen = [&](int pid) {
+    const auto position = testing::readPosition(pid, "/PITHY.BBS");
+    if (!position || *position < size / 4 || *position > size / 4 * 3) return false;
+    killedAt = *position;
+    return true;
   };
-  const ProgramRun run = testing::runProgram(PITHY_PROGRAM, killed.dir.path(), options);
+  const ProgramRun run = testing::runProgram(PITHY_PROGRAM, board.dir.path(), options);
   ASSERT_EQ(run.signal, SIGKILL) << "PITHY ended before it was killed, after " << run.seconds << " s";
-  EXPECT_EQ(killed.dir.names(), names) << "no temporary file is left";
-  for (const auto& [name, bytes] : before) EXPECT_EQ(killed.dir.read(name), bytes) << name;
-  RecordProperty("wholeRunSeconds", std::to_string(whole.seconds));
+  EXPECT_GT(killedAt, 0);
+  EXPECT_EQ(board.dir.names(), names) << "no temporary file is left";
+  for (const auto& [name, bytes] : before) EXPECT_EQ(board.dir.read(name), bytes) << name;
+  EXPECT_EQ(std::filesystem::file_size(board.dir / "PITHY.BBS"), static_cast<std::uintmax_t>(size));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 #include <atomic>
 
+#include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 
 namespace pithy::testing {
@@ -99,7 +100,7 @@ ProgramRun runProgram(const std::string& program, const std::filesystem::path& f
       break;
     }
     const bool overTime = std::chrono::steady_clock::now() > limit;
-    if (overTime || (options.killWhen && options.killWhen())) {
+    if (overTime || (options.killWhen && options.killWhen(child))) {
       run.timedOut = overTime;
       ::kill(child, SIGKILL);
       ::waitpid(child, &status, 0);
@@ -118,6 +119,21 @@ ProgramRun runProgram(const std::string& program, const std::filesystem::path& f
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
+}
+
+std::optional<long long> readPosition(int pid, std::string_view name) {
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (error || target.size() < name.size() || target.compare(target.size() - name.size(), name.size(), name) != 0) {
+      continue;
+    }
+    const std::string info = readFile("/proc/" + std::to_string(pid) + "/fdinfo/" + entry.path().filename().string());
+    const std::size_t pos = info.find("pos:");
+    if (pos != std::string::npos) return std::stoll(info.substr(pos + 4));
+  }
+  return std::nullopt;
 }
 
 std::vector<ProgramRun> runProgramsSideBySide(const std::vector<ProgramJob>& jobs, unsigned atOnce) {

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -28,8 +30,9 @@ struct ProgramOptions {
   std::string keys;              // standard input; it ends after these bytes
   double timeLimitSeconds = 60;  // the program is killed after this
   bool unprivileged = false;
-  // Asked about every millisecond while the program runs; true kills it with SIGKILL.
-  std::function<bool()> killWhen;
+  // Asked about every millisecond while the program runs, with its process id; true kills it
+  // with SIGKILL.
+  std::function<bool(int pid)> killWhen;
 };
 
 ProgramRun runProgram(const std::string& program, const std::filesystem::path& folder,
@@ -41,6 +44,10 @@ struct ProgramJob {
   std::filesystem::path folder;
   ProgramOptions options;
 };
+// How far a running process has read into its open file whose path ends in `name`, from the
+// file position the host reports for the descriptor; none when it has no such file open.
+std::optional<long long> readPosition(int pid, std::string_view name);
+
 std::vector<ProgramRun> runProgramsSideBySide(const std::vector<ProgramJob>& jobs, unsigned atOnce = 32);
 
 }  // namespace pithy::testing
