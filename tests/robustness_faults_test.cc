@@ -74,28 +74,38 @@ struct FaultRow {
   const char* program;
   std::string keys;
   bool readOnlyFolder;
-  bool readOnlyConfig;
+  mode_t configMode;
   int exitCode;
+  const char* consoleLine;  // a line the run must write, or nothing
 };
+
+constexpr mode_t writable = 0644;
+constexpr mode_t readOnly = 0444;
+constexpr mode_t unreadable = 0200;
 
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
 
 class PermissionFault : public ::testing::TestWithParam<FaultRow> {};
 
-TEST_P(PermissionFault, EndsWithTheRuntimeErrorAndChangesNothing) {
+TEST_P(PermissionFault, DoesWhatItsRowSaysAndLeavesNoHalfWrittenFile) {
   const FaultRow& row = GetParam();
   Board board;
   board.giveToNobody();
-  if (row.readOnlyConfig) ::chmod((board.dir / "PITHY.CFG").c_str(), 0444);
+  ::chmod((board.dir / "PITHY.CFG").c_str(), row.configMode);
   ::chmod(board.dir.path().c_str(), row.readOnlyFolder ? 0555 : 0755);
   const auto before = snapshot(board.dir);
   const ProgramRun run = testing::runProgram(row.program, board.dir.path(), asNobody(row.keys));
   ::chmod(board.dir.path().c_str(), 0755);
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
+  if (row.consoleLine != nullptr) {
+    EXPECT_NE(run.output.find(row.consoleLine), std::string::npos) << run.output;
+  }
   if (row.exitCode != 0) {
     EXPECT_TRUE(run.reportsRuntimeError(row.exitCode)) << run.output;
-    EXPECT_EQ(snapshot(board.dir), before);
+  }
+  if (row.exitCode != 0 || row.program != std::string(PITHY_PROGRAM) || row.configMode == unreadable) {
+    EXPECT_EQ(snapshot(board.dir), before) << "every file as it was";
   } else {
     EXPECT_EQ(board.dir.names().size(), before.size()) << "no temporary file is left";
     EXPECT_EQ(board.dir.read("PITHY.CFG"), before.at("PITHY.CFG"));
@@ -106,17 +116,22 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PermissionFault,
     ::testing::Values(
         // The bulletins cannot be created beside themselves.
-        FaultRow{"pithyInReadOnlyFolder", PITHY_PROGRAM, "", true, false, 5},
+        FaultRow{"pithyInReadOnlyFolder", PITHY_PROGRAM, "", true, writable, 5, nullptr},
         // PITHY only reads the configuration, so a read-only one does not stop it.
-        FaultRow{"pithyWithReadOnlyConfig", PITHY_PROGRAM, "", false, true, 0},
+        FaultRow{"pithyWithReadOnlyConfig", PITHY_PROGRAM, "", false, readOnly, 0, "PITHY is Complete!"},
+        FaultRow{"pithyWithUnreadableConfig", PITHY_PROGRAM, "", false, unreadable, 0,
+                 "Unable to locate PITHY.CFG!  Please fix and try again!"},
         // Step 8 opens the file for reading and writing.
-        FaultRow{"cfgupdatWithReadOnlyConfig", CFGUPDAT_PROGRAM, "y", false, true, 5},
+        FaultRow{"cfgupdatWithReadOnlyConfig", CFGUPDAT_PROGRAM, "y", false, readOnly, 5, nullptr},
         // The file opens, but the new one cannot be written beside it.
-        FaultRow{"cfgupdatInReadOnlyFolder", CFGUPDAT_PROGRAM, "y", true, false, 5},
+        FaultRow{"cfgupdatInReadOnlyFolder", CFGUPDAT_PROGRAM, "y", true, writable, 5, nullptr},
+        // A file that cannot be opened for reading counts as not found.
+        FaultRow{"cfgupdatWithUnreadableConfig", CFGUPDAT_PROGRAM, "y", false, unreadable, 0,
+                 "CFGUPDAT has been aborted...  PITHY.CFG not found!"},
         // The editor opens the file for reading and writing at start-up.
-        FaultRow{"pithycfgWithReadOnlyConfig", PITHYCFG_PROGRAM, "Qy", false, true, 5},
+        FaultRow{"pithycfgWithReadOnlyConfig", PITHYCFG_PROGRAM, "Qy", false, readOnly, 5, nullptr},
         // The file opens, but the saved one cannot be written beside it.
-        FaultRow{"pithycfgSavingInReadOnlyFolder", PITHYCFG_PROGRAM, "Qy", true, false, 5}),
+        FaultRow{"pithycfgSavingInReadOnlyFolder", PITHYCFG_PROGRAM, "Qy", true, writable, 5, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PathRow {
