@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "generator/bulletin_headers.h"
 #include "generator/generator_run.h"
@@ -98,6 +99,7 @@ struct FailureCase {
   const char* name;
   std::string ansiPath, asciiPath, avatarPath;
   int number;
+  bool unreadableQuoteFile = false;  // PITHY.BBS opens, but its first read fails
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -117,6 +119,12 @@ TEST_P(FailedRun, LeavesTheBoardAsItFoundIt) {
   dir.write("PITHY.ANS", "old ANSI bulletin\r\n");
   dir.write("PITHY.ASC", "old ASCII bulletin\r\n");
   dir.write("PITHY.AVT", "old Avatar bulletin\r\n");
+  if (c.unreadableQuoteFile) {
+    // Reading a process's memory at address 0 fails with an I/O error, as a bad disk would.
+    if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+    std::filesystem::remove(dir / "PITHY.BBS");
+    std::filesystem::create_symlink("/proc/self/mem", dir / "PITHY.BBS");
+  }
   const std::vector<std::string> before = dir.names();
   TestConsole t;
   const RunResult result = runPithyIn(t, dir);
@@ -137,7 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"ansiInMissingFolder", "NOWHERE\\PITHY.ANS", "PITHY.ASC", "PITHY.AVT", 3},
                       FailureCase{"asciiOnFullDisk", "PITHY.ANS", "/dev/full", "PITHY.AVT", 101},
                       FailureCase{"avatarOnFullDisk", "PITHY.ANS", "PITHY.ASC", "/dev/full", 101},
-                      FailureCase{"bulletinPathIsAFolder", "PITHY.ANS", ".", "PITHY.AVT", 5}),
+                      FailureCase{"bulletinPathIsAFolder", "PITHY.ANS", ".", "PITHY.AVT", 5},
+                      // The read fails in the middle of the search line: the report has a line
+                      // of its own all the same.
+                      FailureCase{"quoteFileReadFails", "PITHY.ANS", "PITHY.ASC", "PITHY.AVT", 100, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The program as the board's event runs it, on the sample board.
