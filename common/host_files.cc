@@ -221,6 +221,11 @@ ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
   if (targetExists && ::access(targetName_.c_str(), W_OK) != 0) {
     failFileAccess(errno, FileAccess::create, dosName_, targetName_);
   }
+  // A regular file that nobody may write is read-only, as the DOS attribute is, also for root,
+  // whom access() lets write anything.
+  if (targetExists && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+    failFileAccess(EACCES, FileAccess::create, dosName_, targetName_);
+  }
   if (targetExists && !S_ISREG(st.st_mode)) {
     // A device or a pipe cannot be replaced; it is written as it is.
     fd_ = openRetrying(targetName_.c_str(), O_WRONLY | O_TRUNC);

@@ -1,6 +1,8 @@
 // The daily job end to end on scratch boards: the bulletins and PITHY.IDX a run leaves, and a run
 // that fails on a bulletin, which must leave every old bulletin and PITHY.IDX as they were and no
 // temporary file.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -99,6 +101,7 @@ struct FailureCase {
   const char* name;
   std::string ansiPath, asciiPath, avatarPath;
   int number;
+  std::string readOnlyFile = {};     // a file of the board marked read-only before the run
   bool unreadableQuoteFile = false;  // PITHY.BBS opens, but its first read fails
 };
 
@@ -119,6 +122,7 @@ TEST_P(FailedRun, LeavesTheBoardAsItFoundIt) {
   dir.write("PITHY.ANS", "old ANSI bulletin\r\n");
   dir.write("PITHY.ASC", "old ASCII bulletin\r\n");
   dir.write("PITHY.AVT", "old Avatar bulletin\r\n");
+  if (!c.readOnlyFile.empty()) ::chmod((dir / c.readOnlyFile).c_str(), 0444);
   if (c.unreadableQuoteFile) {
     // Reading a process's memory at address 0 fails with an I/O error, as a bad disk would.
     if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
@@ -146,9 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"asciiOnFullDisk", "PITHY.ANS", "/dev/full", "PITHY.AVT", 101},
                       FailureCase{"avatarOnFullDisk", "PITHY.ANS", "PITHY.ASC", "/dev/full", 101},
                       FailureCase{"bulletinPathIsAFolder", "PITHY.ANS", ".", "PITHY.AVT", 5},
+                      FailureCase{"bulletinIsReadOnly", "PITHY.ANS", "PITHY.ASC", "PITHY.AVT", 5, "PITHY.ASC"},
+                      FailureCase{"indexIsReadOnly", "PITHY.ANS", "PITHY.ASC", "PITHY.AVT", 5, "PITHY.IDX"},
                       // The read fails in the middle of the search line: the report has a line
                       // of its own all the same.
-                      FailureCase{"quoteFileReadFails", "PITHY.ANS", "PITHY.ASC", "PITHY.AVT", 100, true}),
+                      FailureCase{"quoteFileReadFails", "PITHY.ANS", "PITHY.ASC", "PITHY.AVT", 100, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The program as the board's event runs it, on the sample board.
