@@ -140,7 +140,9 @@ int runtimeErrorNumber(int hostErrno, FileAccess access, const std::string& host
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return errorWriteFailed;
+      // A create that finds no room fails as DOS fails a full directory: access denied.
+      if (access == FileAccess::write) return errorWriteFailed;
+      break;
     default:
       break;
   }
