@@ -283,6 +283,10 @@ void ReplacementFile::write(std::span<const std::uint8_t> bytes) {
   write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+void ReplacementFile::flush() {
+  if (!finished_) flushBuffer();
+}
+
 void ReplacementFile::flushBuffer() {
   std::size_t sent = 0;
   while (sent < buffer_.size()) {

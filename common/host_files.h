@@ -88,6 +88,9 @@ class ReplacementFile {
 
   void write(std::string_view bytes);
   void write(std::span<const std::uint8_t> bytes);
+  // Writes out what has been written so far, so that a failed write is reported at the step that
+  // made it; a failure is a RuntimeError.
+  void flush();
   // Writes out everything; a failure is a RuntimeError. Nothing more can be written afterwards.
   void finish();
   // Puts the finished file in place of the target.
