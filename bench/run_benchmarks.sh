@@ -8,8 +8,9 @@
 #   sparse: ~30,000 quotes of 110-150 lines, PITHY.IDX 32767, so the search reads the whole file
 #           into the end-of-file fallback;
 # each against `grep -c '^\*'` on the same file (its output goes to a file: GNU grep stops at
-# the first match when it writes to /dev/null). Then the peak memory of each run, and the run on
-# the small sample board against /bin/true. PITHY runs headless (standard output is a file).
+# the first match when it writes to /dev/null); then PITHYCFG's rescan of the sparse file
+# against PITHY's full scan of it, which the rescan must not exceed. Then the peak memory of each
+# run, and the run on the small sample board against /bin/true. PITHY runs headless (standard output is a file).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,6 +20,7 @@ work=${PITHY_BENCH_DIR:-/tmp/pithy-bench}
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPITHY_BENCH=ON -DPITHY_TESTS=OFF >/dev/null
 cmake --build build-bench -j >/dev/null
 pithy=$root/build-bench/generator/PITHY
+pithycfg=$root/build-bench/editor/PITHYCFG
 make_quotes=$root/build-bench/bench/make_quote_file
 
 mkdir -p "$work"/dense "$work"/sparse "$work"/small
@@ -101,6 +103,42 @@ compare_with_grep dense "$work/dense" "$work/dense.bbs"
 grep -q 'Reading quote #32000$' "$work/dense/log.txt" || { echo "dense: quote 32000 not reached" >&2; exit 1; }
 compare_with_grep sparse "$work/sparse" "$work/sparse.bbs"
 grep -q 'End of the Quote File Reached!' "$work/sparse/log.txt" || { echo "sparse: no fallback" >&2; exit 1; }
+
+# PITHYCFG's rescan (R, Enter, then X y) of the sparse file against PITHY's full scan of it,
+# interleaved; the rescan must take no longer. Both pass the file through the same reader, so
+# their medians differ by the noise of the machine: the check allows 10% for it. PITHYCFG runs
+# with its keys from a pipe and its final screen going to a file.
+time_rescan() {
+  local dir=$1 t0 t1
+  t0=$(now_us)
+  (cd "$dir" && printf 'R\nXy' | "$pithycfg" >screen.txt)
+  t1=$(now_us)
+  echo $((t1 - t0))
+}
+
+compare_rescan() {  # folder quote-file
+  local dir=$1 file=$2 rescan_times=() scan_times=()
+  (cd "$dir" && printf 'R' | "$pithycfg" >screen.txt 2>/dev/null) || true  # ends at "Press Enter"
+  local want
+  want=$(grep -c '^\*' "$file" || true)
+  grep -q "File contains $want quotes" "$dir/screen.txt" || { echo "rescan: not $want quotes" >&2; exit 1; }
+  time_rescan "$dir" >/dev/null
+  for ((i = 0; i < rounds; i++)); do
+    rescan_times+=("$(time_rescan "$dir")")
+    scan_times+=("$(time_pithy "$dir")")
+  done
+  local rm pm rmin pmin
+  rm=$(printf '%s\n' "${rescan_times[@]}" | median)
+  pm=$(printf '%s\n' "${scan_times[@]}" | median)
+  rmin=$(printf '%s\n' "${rescan_times[@]}" | minimum)
+  pmin=$(printf '%s\n' "${scan_times[@]}" | minimum)
+  printf 'rescan  %6s MB  PITHYCFG R median %7s ms (min %7s)  PITHY full scan median %7s ms (min %7s)  ratio %s\n' \
+    "$(($(stat -Lc %s "$file") / 1000000))" "$(ms "$rm")" "$(ms "$rmin")" "$(ms "$pm")" "$(ms "$pmin")" \
+    "$(awk -v a="$rm" -v b="$pm" 'BEGIN { printf "%.2f", a / b }')"
+  [ "$((rm * 10))" -le "$((pm * 11))" ] || { echo "rescan: slower than the generator's full scan" >&2; exit 1; }
+}
+
+compare_rescan "$work/sparse" "$work/sparse.bbs"
 
 # The small board, where the run is start-up, four small files and their renames. On ext4 a
 # rename over an existing file first writes out the new file's data, which is most of the cost;

@@ -52,6 +52,9 @@ void writeBulletinBody(GeneratorRun& run);
 // Puts the three finished bulletins in place, then the new PITHY.IDX.
 void commitRun(GeneratorRun& run);
 
+// The error signal that marks a reported failure: 1000 Hz for 500 ms, then silence.
+void soundErrorSignal(Console& console);
+
 // PITHY.IDX: one signed 16-bit little-endian record in the current directory.
 inline constexpr std::string_view indexFileName = "PITHY.IDX";
 std::int16_t readIndexValue();

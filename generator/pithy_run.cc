@@ -18,8 +18,6 @@ constexpr std::uint8_t blue = 1;
 constexpr std::uint8_t red = 4;
 constexpr std::uint8_t black = 0;
 
-constexpr unsigned errorToneHertz = 1000;
-constexpr unsigned errorToneMillis = 500;
 constexpr unsigned noExtraPause = 0;
 constexpr unsigned missingFilePause = 2500;
 
@@ -33,9 +31,7 @@ constexpr std::string_view quoteFileName = "PITHY.BBS";
 [[noreturn]] void failStartUp(GeneratorRun& run, std::string_view message, unsigned extraPause) {
   Console& console = run.console;
   console.writeLine(message);
-  console.toneOn(errorToneHertz);
-  console.delay(errorToneMillis);
-  console.toneOff();
+  soundErrorSignal(console);
   if (extraPause != noExtraPause) console.delay(extraPause);
   setCursorVisible(console, true);
   console.endProgram(0);
@@ -90,6 +86,14 @@ void restoreConsoleAtExit(GeneratorRun& run) {
 }  // namespace
 
 GeneratorRun::~GeneratorRun() = default;
+
+void soundErrorSignal(Console& console) {
+  constexpr unsigned errorToneHertz = 1000;
+  constexpr unsigned errorToneMillis = 500;
+  console.toneOn(errorToneHertz);
+  console.delay(errorToneMillis);
+  console.toneOff();
+}
 
 void startUp(GeneratorRun& run) {
   Console& console = run.console;

@@ -12,8 +12,6 @@ namespace pithy {
 namespace {
 
 constexpr std::string_view quoteFileName = "PITHY.BBS";
-constexpr unsigned errorToneHertz = 1000;
-constexpr unsigned errorToneMillis = 500;
 constexpr unsigned fallbackPauseMillis = 750;
 // The longest counter text: separatorsRead + 1 with a 16-bit separatorsRead is at most 65536.
 constexpr std::size_t longestCounterText = 5;
@@ -78,9 +76,7 @@ void fallBackToFirstLine(GeneratorRun& run) {
   if (run.config.randomPick) {
     console.writeLine("Please Rescan the Quote File through PITHYCFG!");
     console.writeLine("Invalid Upper Quote Limit Specified!");
-    console.toneOn(errorToneHertz);
-    console.delay(errorToneMillis);
-    console.toneOff();
+    soundErrorSignal(console);
     console.delay(fallbackPauseMillis);
     console.writeLine("Defaulting to Quote #1.");
   } else {

@@ -1,26 +1,11 @@
 #include "tests/support/board.h"
 
 #include "common/host_console.h"
+#include "editor/editor_run.h"
 
 namespace pithy::testing {
 
-ConfigRecord defaultBoardConfig() {
-  ConfigRecord r;
-  r.ansiPath = "PITHY.ANS";
-  r.asciiPath = "PITHY.ASC";
-  r.avatarPath = "PITHY.AVT";
-  r.quoteDir = ".\\";
-  r.randomPick = false;
-  r.pausePrompt = true;
-  r.promptText = "Press (ENTER) to Continue";
-  r.promptPlacement = placeCentred;
-  r.separatorColour = 11;
-  r.promptColour = 14;
-  r.quoteColour = 15;
-  r.quoteCount = 4200;
-  r.fancyScreens = true;
-  return r;
-}
+ConfigRecord defaultBoardConfig() { return defaultConfig(); }
 
 void writeConfig(const TempDir& dir, const ConfigRecord& config) {
   const ConfigBytes bytes = encodeConfigRecord(config);

@@ -1,0 +1,227 @@
+// runCommand and the commands it carries out: text entries (with the quote directory check),
+// yes-or-no and placement choices, colour entries, the rescan of the quote file, save and exit.
+//
+// Screen rows and columns count from 1; every text goes through drawText, on black.
+#include "editor/command_loop.h"
+
+#include <string>
+
+#include "common/host_files.h"
+#include "common/quote_file.h"
+#include "editor/field_editors.h"
+
+namespace pithy {
+namespace {
+
+constexpr std::string_view commandKeys = "ABCDEFGHIJKLQRX";
+constexpr std::size_t typedLimit = 40;
+constexpr std::string_view quoteFileName = "PITHY.BBS";
+
+constexpr std::string_view missingQuoteFileText = "PITHY.BBS Does NOT Exist!";
+// A 40-character directory has no room left for its closing backslash: the field holds 40.
+constexpr std::string_view directoryTooLongText =
+    "Directory too long: 39 characters and a backslash at most!";
+constexpr std::string_view pressAnyKeyText = "Press any key to continue...";
+constexpr std::string_view confirmText = "Are you sure (y/n)? ";
+constexpr int confirmCursorColumn = 21;  // the blank that ends the question
+constexpr std::size_t confirmBlanks = 23;
+constexpr std::string_view savedText = "Configuration file saved...";
+constexpr std::string_view countingText = "Counting Quotes in Quote File...";
+constexpr std::string_view countPrefix = "File contains ";
+constexpr std::string_view countSuffix = " quotes... Press Enter...                ";
+constexpr std::size_t countMessageBlanks = 63;
+
+constexpr std::string_view yesPadded = "YES           ";
+constexpr std::string_view noPadded = "NO          ";
+constexpr std::string_view leftPadded = "Left Side               ";
+constexpr std::string_view centredPadded = "Centered                ";
+constexpr std::string_view rightPadded = "Right Side              ";
+
+char upperCased(std::uint8_t key) {
+  if (key >= 'a' && key <= 'z') return static_cast<char>(key - 'a' + 'A');
+  return static_cast<char>(key);
+}
+
+// Reads keys until one of `choices` (capitals) is typed in either case; returns its capital.
+char readChoice(Console& console, std::string_view choices) {
+  for (;;) {
+    const char key = upperCased(console.readKey());
+    if (key != '\0' && choices.find(key) != std::string_view::npos) return key;
+  }
+}
+
+// An extended key's 0 is no command, and its scan code is then read like a typed key.
+char readCommandKey(Console& console) { return readChoice(console, commandKeys); }
+
+void drawMessage(EditorRun& run, int row, std::uint8_t foreground, std::string_view text) {
+  drawText(run.screen, row, MenuScreen::messageColumn, foreground, text);
+}
+
+void blankMessage(EditorRun& run, int row, std::size_t length) {
+  drawMessage(run, row, menu_colour::white, std::string(length, ' '));
+}
+
+// The two-row refusal of a quote directory; after any key both rows are blank again.
+void refuseQuoteDirectory(EditorRun& run, std::string_view message) {
+  drawMessage(run, MenuScreen::messageLine, menu_colour::lightCyan, message);
+  drawMessage(run, MenuScreen::secondMessageLine, menu_colour::yellow, pressAnyKeyText);
+  run.console.readKey();
+  blankMessage(run, MenuScreen::messageLine, message.size());
+  blankMessage(run, MenuScreen::secondMessageLine, pressAnyKeyText.size());
+}
+
+// The directory to store for a D entry: with its closing backslash and PITHY.BBS in it, or else
+// the directory that was in force before, unchanged.
+std::string checkQuoteDirectory(EditorRun& run, std::string directory) {
+  const std::string previous = run.config.quoteDir.str();
+  if (directory.empty() || directory.back() != '\\') directory.push_back('\\');
+  if (directory.size() > decltype(run.config.quoteDir)::capacity) {
+    refuseQuoteDirectory(run, directoryTooLongText);
+    return previous;
+  }
+  if (!fileExists(directory + std::string(quoteFileName))) {
+    refuseQuoteDirectory(run, directory + std::string(missingQuoteFileText));
+    return previous;
+  }
+  return directory;
+}
+
+template <std::size_t N>
+void editTextEntry(EditorRun& run, int row, ShortString<N>& field, bool upperCase, bool isQuoteDir) {
+  Console& console = run.console;
+  setCursorVisible(console, true);
+  drawText(run.screen, row, MenuScreen::valueColumn, menu_colour::white, std::string(field.length(), ' '));
+  console.moveCursor(MenuScreen::valueColumn, row);
+  console.textColour(menu_colour::yellow);
+  const std::string typed = editLine(console, typedLimit, upperCase);
+  std::string value = typed.empty() ? field.str() : typed;
+  if (isQuoteDir) value = checkQuoteDirectory(run, value);
+  field = value;
+  std::string shown = field.str();
+  if (shown.size() < typed.size()) shown.resize(typed.size(), ' ');
+  drawText(run.screen, row, MenuScreen::valueColumn, menu_colour::yellow, shown);
+  setCursorVisible(console, false);
+}
+
+void chooseYesOrNo(EditorRun& run, int row, Flag& field) {
+  const int at = MenuScreen::valueColumn;
+  drawText(run.screen, row, at, menu_colour::white, "Y");
+  drawText(run.screen, row, at + 1, menu_colour::lightCyan, "es or");
+  drawText(run.screen, row, at + 7, menu_colour::white, "N");
+  drawText(run.screen, row, at + 8, menu_colour::lightCyan, "o");
+  const bool yes = readChoice(run.console, "YN") == 'Y';
+  field = yes;
+  drawText(run.screen, row, at, menu_colour::yellow, yes ? yesPadded : noPadded);
+}
+
+void choosePlacement(EditorRun& run) {
+  const int row = MenuScreen::promptPlacementRow;
+  const int at = MenuScreen::valueColumn;
+  drawText(run.screen, row, at, menu_colour::white, "L");
+  drawText(run.screen, row, at + 1, menu_colour::lightCyan, "eft, ");
+  drawText(run.screen, row, at + 6, menu_colour::white, "R");
+  drawText(run.screen, row, at + 7, menu_colour::lightCyan, "ight, or ");
+  drawText(run.screen, row, at + 16, menu_colour::white, "C");
+  drawText(run.screen, row, at + 17, menu_colour::lightCyan, "entered");
+  switch (readChoice(run.console, "LRC")) {
+    case 'L':
+      run.config.promptPlacement = placeLeft;
+      drawText(run.screen, row, at, menu_colour::yellow, leftPadded);
+      break;
+    case 'C':
+      run.config.promptPlacement = placeCentred;
+      drawText(run.screen, row, at, menu_colour::yellow, centredPadded);
+      break;
+    default:
+      run.config.promptPlacement = placeRight;
+      drawText(run.screen, row, at, menu_colour::yellow, rightPadded);
+      break;
+  }
+}
+
+void editColourEntry(EditorRun& run, int row, ColourNumber& field) {
+  field = browseColour(run.screen, row, MenuScreen::valueColumn, field);
+}
+
+void waitForEnter(Console& console) {
+  while (console.readKey() != keyEnter) {
+  }
+}
+
+void rescanQuoteFile(EditorRun& run) {
+  // No backslash is added here: the defaults and an accepted D entry already end in one.
+  const std::string path = run.config.quoteDir.str() + std::string(quoteFileName);
+  if (!fileExists(path)) return;
+  QuoteFile file(path);
+  run.config.quoteCount = 0;
+  drawMessage(run, MenuScreen::messageLine, menu_colour::white, countingText);
+  // The separator lines up to the end of the text, by the same rules as the generator's search,
+  // as a 16-bit count that wraps from 65535 to 0.
+  run.config.quoteCount = countQuotes(file);
+  drawMessage(run, MenuScreen::messageLine, menu_colour::white,
+              std::string(countPrefix) + std::to_string(run.config.quoteCount) + std::string(countSuffix));
+  waitForEnter(run.console);
+  blankMessage(run, MenuScreen::messageLine, countMessageBlanks);
+  file.close();
+}
+
+// Asks "Are you sure (y/n)? " with the cursor shown on its last cell; true for y.
+bool confirmed(EditorRun& run) {
+  drawMessage(run, MenuScreen::messageLine, menu_colour::lightGreen, confirmText);
+  run.console.moveCursor(confirmCursorColumn, MenuScreen::messageLine);
+  setCursorVisible(run.console, true);
+  return readChoice(run.console, "YN") == 'Y';
+}
+
+// The new PITHY.CFG is written beside the old one and renamed into place, so a save that fails
+// leaves the old file exactly as it was.
+void saveConfig(const ConfigRecord& config) {
+  const ConfigBytes bytes = encodeConfigRecord(config);
+  replaceFileContents(EditorRun::configFileName, bytes);
+}
+
+void saveAndEnd(EditorRun& run) {
+  if (confirmed(run)) {
+    saveConfig(run.config);
+    drawMessage(run, MenuScreen::messageLine, menu_colour::lightGreen | menu_colour::blink, savedText);
+    run.editorDone = true;
+  } else {
+    blankMessage(run, MenuScreen::messageLine, confirmBlanks);
+  }
+  setCursorVisible(run.console, false);
+}
+
+void exitWithoutSaving(EditorRun& run) {
+  if (confirmed(run)) {
+    run.editorDone = true;
+  } else {
+    blankMessage(run, MenuScreen::messageLine, confirmBlanks);
+  }
+  setCursorVisible(run.console, false);
+}
+
+}  // namespace
+
+void runCommand(EditorRun& run) {
+  ConfigRecord& config = run.config;
+  switch (readCommandKey(run.console)) {
+    case 'A': editTextEntry(run, MenuScreen::ansiPathRow, config.ansiPath, true, false); break;
+    case 'B': editTextEntry(run, MenuScreen::asciiPathRow, config.asciiPath, true, false); break;
+    case 'C': editTextEntry(run, MenuScreen::avatarPathRow, config.avatarPath, true, false); break;
+    case 'D': editTextEntry(run, MenuScreen::quoteDirRow, config.quoteDir, true, true); break;
+    case 'E': chooseYesOrNo(run, MenuScreen::randomPickRow, config.randomPick); break;
+    case 'F': chooseYesOrNo(run, MenuScreen::pausePromptRow, config.pausePrompt); break;
+    case 'G': editTextEntry(run, MenuScreen::promptTextRow, config.promptText, false, false); break;
+    case 'H': choosePlacement(run); break;
+    case 'I': editColourEntry(run, MenuScreen::separatorColourRow, config.separatorColour); break;
+    case 'J': editColourEntry(run, MenuScreen::promptColourRow, config.promptColour); break;
+    case 'K': editColourEntry(run, MenuScreen::quoteColourRow, config.quoteColour); break;
+    case 'L': chooseYesOrNo(run, MenuScreen::fancyScreensRow, config.fancyScreens); break;
+    case 'R': rescanQuoteFile(run); break;
+    case 'Q': saveAndEnd(run); break;
+    case 'X': exitWithoutSaving(run); break;
+    default: break;
+  }
+}
+
+}  // namespace pithy

@@ -1,0 +1,30 @@
+// The editor's two input routines: a one-line text entry and the colour browser.
+//
+// editLine echoes through the console at its cursor. browseColour draws straight into screen
+// memory at a screen row and column counted from 1, and shows its help on the message line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "common/config_record.h"
+#include "common/console.h"
+#include "common/screen.h"
+
+namespace pithy {
+
+inline constexpr std::uint8_t keyEnter = 13;
+inline constexpr std::uint8_t keyBackspace = 8;
+inline constexpr std::uint8_t keyExtended = 0;  // an extended key: its scan code follows
+inline constexpr std::uint8_t scanLeftArrow = 75;
+inline constexpr std::uint8_t scanRightArrow = 77;
+
+// Reads typed characters until Enter and returns them (possibly empty). At most maxLength are
+// taken; refused keys ring the bell. upperCase turns a-z into capitals as they are typed.
+std::string editLine(Console& console, std::size_t maxLength, bool upperCase);
+
+// Steps through colours 1-15 with the Left and Right arrows, showing each name in its colour at
+// the given screen cell, and returns the colour shown when Enter is pressed.
+ColourNumber browseColour(VideoScreen& screen, int row, int column, ColourNumber startColour);
+
+}  // namespace pithy

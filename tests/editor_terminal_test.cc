@@ -1,0 +1,135 @@
+// PITHYCFG on a real terminal: tmux gives it an 80x25 pseudo-terminal, the test reads the screen
+// that tmux shows and types into it, as a sysop at the keyboard would. The menu stands at the
+// top-left, a save round trip reaches PITHY.CFG, Ctrl-C leaves without saving, a resize draws the
+// menu again, and the terminal settings (stty -g) are as before every time. Skipped where tmux is
+// not installed.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/editor_board.h"
+
+namespace pithy {
+namespace {
+
+#ifdef PITHYCFG_PROGRAM
+
+using testing::TempDir;
+
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+bool eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < 100; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// PITHYCFG in its own tmux session of 80x25, on a board with the default PITHY.CFG. The shell
+// around it notes the terminal settings before and after and the exit status; `done` says that
+// the editor has ended.
+class EditorInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    testing::writeConfig(dir_, testing::defaultBoardConfig());
+    // The backslash keeps $? from the shell that starts tmux; the one inside tmux expands it.
+    const std::string shell = "stty -g > before; '" PITHYCFG_PROGRAM
+                              "'; echo \\$? > status; stty -g > after; touch done; sleep 60";
+    ASSERT_EQ(std::system(("tmux new-session -d -s " + session_ + " -x 80 -y 25 -c '" + dir_.path().string() +
+                           "' \"" + shell + "\"")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(screenShows("Exit without Saving")) << screen();
+  }
+  void TearDown() override { (void)!std::system(("tmux kill-session -t " + session_ + " 2>/dev/null").c_str()); }
+
+  std::string screen() const { return commandOutput("tmux capture-pane -p -t " + session_); }
+  std::vector<std::string> screenLines() const {
+    std::vector<std::string> lines;
+    const std::string all = screen();
+    for (std::size_t at = 0; at < all.size();) {
+      const std::size_t end = all.find('\n', at);
+      lines.push_back(all.substr(at, end - at));
+      at = end == std::string::npos ? all.size() : end + 1;
+    }
+    return lines;
+  }
+  bool screenShows(const std::string& text) const {
+    return eventually([&] { return screen().find(text) != std::string::npos; });
+  }
+  void sendKeys(const std::string& keys) const {
+    (void)!std::system(("tmux send-keys -t " + session_ + " " + keys).c_str());
+  }
+  void resize(int columns, int rows) const {
+    (void)!std::system(("tmux resize-window -t " + session_ + " -x " + std::to_string(columns) + " -y " +
+                        std::to_string(rows))
+                           .c_str());
+  }
+  // Waits for the editor to end; its exit status, with the terminal settings checked unchanged.
+  std::string finish() const {
+    EXPECT_TRUE(eventually([&] { return dir_.exists("done"); })) << screen();
+    EXPECT_EQ(dir_.read("before"), dir_.read("after")) << "stty -g is unchanged";
+    return dir_.read("status");
+  }
+
+  TempDir dir_;
+  std::string session_ = "pithycfg-test-" + std::to_string(::getpid());
+};
+
+TEST_F(EditorInTmux, ShowsTheMenuTopLeftAndSaves) {
+  const std::vector<std::string> lines = screenLines();
+  ASSERT_GE(lines.size(), 21u);
+  EXPECT_EQ(lines[0], " PITHY Configuration Editor v4.65");
+  EXPECT_EQ(lines[3], " ( A ) ANSI Path & FileName     : PITHY.ANS");
+  EXPECT_EQ(lines[20], " ( X ) Exit without Saving");
+  sendKeys("a n e w . a n s Enter");
+  ASSERT_TRUE(screenShows("ANSI Path & FileName     : NEW.ANS")) << screen();
+  sendKeys("q y");
+  EXPECT_EQ(finish(), "0\n");
+  ConfigRecord saved = testing::defaultBoardConfig();
+  saved.ansiPath = "NEW.ANS";
+  EXPECT_EQ(dir_.read("PITHY.CFG"), testing::bytesOf(saved));
+}
+
+TEST_F(EditorInTmux, CtrlCLeavesWithoutSaving) {
+  sendKeys("a n e w");
+  ASSERT_TRUE(screenShows("ANSI Path & FileName     : NEW")) << screen();
+  sendKeys("C-c");
+  EXPECT_EQ(finish(), "130\n");
+  EXPECT_EQ(dir_.read("PITHY.CFG"), testing::bytesOf(testing::defaultBoardConfig()));
+  EXPECT_EQ(dir_.names(), (std::vector<std::string>{"PITHY.CFG", "after", "before", "done", "status"}));
+}
+
+TEST_F(EditorInTmux, ResizeDrawsTheMenuAgainAtTheTopLeft) {
+  resize(100, 30);
+  ASSERT_TRUE(eventually([&] { return screenLines().size() >= 30; })) << screen();
+  sendKeys("e");
+  ASSERT_TRUE(screenShows("Yes or No")) << screen();
+  const std::vector<std::string> lines = screenLines();
+  EXPECT_EQ(lines[0], " PITHY Configuration Editor v4.65");
+  EXPECT_EQ(lines[7], " ( E ) Use Random Quote Picking : Yes or No");
+  sendKeys("y x y");
+  EXPECT_EQ(finish(), "0\n");
+}
+
+#endif
+
+}  // namespace
+}  // namespace pithy
