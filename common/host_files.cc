@@ -47,14 +47,24 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// Opens an existing file; a directory is refused as DOS refuses it.
+// A regular file that nobody may write is read-only, as the DOS attribute is, also for root,
+// whom the host lets write anything.
+bool isReadOnlyFile(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
+
+// Opens an existing file; a directory is refused as DOS refuses it, and so is a read-only file
+// opened for writing.
 int openExisting(std::string_view dosName, const std::string& hostName, int flags) {
   const int fd = openRetrying(hostName.c_str(), flags);
   if (fd < 0) failFileAccess(errno, FileAccess::open, dosName, hostName);
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  struct stat st{};
+  const bool known = ::fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     failFileAccess(EISDIR, FileAccess::open, dosName, hostName);
+  }
+  if (known && (flags & O_ACCMODE) != O_RDONLY && isReadOnlyFile(st)) {
+    ::close(fd);
+    failFileAccess(EACCES, FileAccess::open, dosName, hostName);
   }
   return fd;
 }
@@ -223,9 +233,7 @@ ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
   if (targetExists && ::access(targetName_.c_str(), W_OK) != 0) {
     failFileAccess(errno, FileAccess::create, dosName_, targetName_);
   }
-  // A regular file that nobody may write is read-only, as the DOS attribute is, also for root,
-  // whom access() lets write anything.
-  if (targetExists && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+  if (targetExists && isReadOnlyFile(st)) {
     failFileAccess(EACCES, FileAccess::create, dosName_, targetName_);
   }
   if (targetExists && !S_ISREG(st.st_mode)) {
