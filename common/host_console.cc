@@ -83,7 +83,8 @@ int runGuarded(Console& console, std::string_view programName, const std::functi
   } catch (const ProgramExit& exit) {
     code = exit.code;
   } catch (const RuntimeError& error) {
-    // The report is a console line of its own, also when a prompt or a counter stands before it.
+    // The report stands on a line of its own, also when the error cut a line short (a read
+    // error in the middle of the generator's search line).
     if (console.cursorColumn() != console.window().left) console.lineEnd();
     console.writeLine(error.what());
     code = error.number();

@@ -47,14 +47,24 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// Opens an existing file; a directory is refused as DOS refuses it.
+// A regular file that nobody may write is read-only, as the DOS attribute is, also for root,
+// whom the host lets write anything.
+bool isReadOnlyFile(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
+
+// Opens an existing file; a directory is refused as DOS refuses it, and so is a read-only file
+// opened for writing.
 int openExisting(std::string_view dosName, const std::string& hostName, int flags) {
   const int fd = openRetrying(hostName.c_str(), flags);
   if (fd < 0) failFileAccess(errno, FileAccess::open, dosName, hostName);
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  struct stat st{};
+  const bool known = ::fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     failFileAccess(EISDIR, FileAccess::open, dosName, hostName);
+  }
+  if (known && (flags & O_ACCMODE) != O_RDONLY && isReadOnlyFile(st)) {
+    ::close(fd);
+    failFileAccess(EACCES, FileAccess::open, dosName, hostName);
   }
   return fd;
 }
@@ -140,7 +150,9 @@ int runtimeErrorNumber(int hostErrno, FileAccess access, const std::string& host
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return errorWriteFailed;
+      // A create that finds no room fails as DOS fails a full directory: access denied.
+      if (access == FileAccess::write) return errorWriteFailed;
+      break;
     default:
       break;
   }
@@ -221,6 +233,9 @@ ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
   if (targetExists && ::access(targetName_.c_str(), W_OK) != 0) {
     failFileAccess(errno, FileAccess::create, dosName_, targetName_);
   }
+  if (targetExists && isReadOnlyFile(st)) {
+    failFileAccess(EACCES, FileAccess::create, dosName_, targetName_);
+  }
   if (targetExists && !S_ISREG(st.st_mode)) {
     // A device or a pipe cannot be replaced; it is written as it is.
     fd_ = openRetrying(targetName_.c_str(), O_WRONLY | O_TRUNC);
@@ -274,6 +289,10 @@ void ReplacementFile::write(std::string_view bytes) {
 
 void ReplacementFile::write(std::span<const std::uint8_t> bytes) {
   write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void ReplacementFile::flush() {
+  if (!finished_) flushBuffer();
 }
 
 void ReplacementFile::flushBuffer() {

@@ -75,6 +75,7 @@ class InputFile {
 // Where the file system allows, the new contents have no name at all until the commit, so even a
 // killed process leaves nothing behind; elsewhere a hidden temporary file stands beside the target
 // and is removed on every way out but a kill.
+// A target that nobody may write (no write bit at all) is refused as read-only.
 // An existing target keeps its permission bits; a symbolic link has the file it points to
 // replaced. A target that is not a regular file (a device such as /dev/null or /dev/full) is
 // written in place. An empty name writes to standard output.
@@ -87,6 +88,9 @@ class ReplacementFile {
 
   void write(std::string_view bytes);
   void write(std::span<const std::uint8_t> bytes);
+  // Writes out what has been written so far, so that a failed write is reported at the step that
+  // made it; a failure is a RuntimeError.
+  void flush();
   // Writes out everything; a failure is a RuntimeError. Nothing more can be written afterwards.
   void finish();
   // Puts the finished file in place of the target.

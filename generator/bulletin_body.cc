@@ -118,6 +118,10 @@ void writeBulletinBody(GeneratorRun& run) {
   writeQuoteLines(run);
   writeSeparatorLine(run);
   writePromptLine(run);
+  // The lines go out before the closing line, so a write that fails is reported before it.
+  run.ansiBulletin->flush();
+  run.avatarBulletin->flush();
+  run.asciiBulletin->flush();
   run.console.writeLine("Closing up the Output Files.");
   run.ansiBulletin->finish();
   run.asciiBulletin->finish();

@@ -130,9 +130,13 @@ void writeBulletinHeaders(GeneratorRun& run) {
   run.ansiBulletin = std::make_unique<ReplacementFile>(run.config.ansiPath.view());
   run.asciiBulletin = std::make_unique<ReplacementFile>(run.config.asciiPath.view());
   run.avatarBulletin = std::make_unique<ReplacementFile>(run.config.avatarPath.view());
+  // Each header goes out whole before the next, so a full disk ends the run here.
   run.ansiBulletin->write(ansiBulletinHeader(productTitle, creditLine));
+  run.ansiBulletin->flush();
   run.asciiBulletin->write(asciiBulletinHeader(productTitle, creditLine));
+  run.asciiBulletin->flush();
   run.avatarBulletin->write(avatarBulletinHeader(productTitle, creditLine));
+  run.avatarBulletin->flush();
 }
 
 }  // namespace pithy

@@ -72,6 +72,28 @@ TEST(BulletinBody, WorkedExampleWithTheDefaultConfiguration) {
             (std::vector<std::string>{"Writing Quote to Output Files.", "Closing up the Output Files."}));
 }
 
+// A write that fails ends the run before the closing line, as it fails at the line it writes.
+TEST(BulletinBody, AFailedWriteIsReportedBeforeTheClosingLine) {
+  TempDir dir;
+  CurrentDirectory here(dir.path());
+  dir.write("PITHY.BBS", "*\r\nq\r\n*\r\n");
+  TestConsole t;
+  GeneratorRun run(t.console());
+  run.config = testing::defaultBoardConfig();
+  run.ansiBulletin = std::make_unique<ReplacementFile>("B.ANS");
+  run.asciiBulletin = std::make_unique<ReplacementFile>("/dev/full");
+  run.avatarBulletin = std::make_unique<ReplacementFile>("B.AVT");
+  run.quoteFile = std::make_unique<QuoteFile>("PITHY.BBS");
+  readQuoteLine(*run.quoteFile);
+  try {
+    writeBulletinBody(run);
+    ADD_FAILURE() << "wrote to a full device";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), errorWriteFailed);
+  }
+  EXPECT_EQ(t.transcriptLines(), std::vector<std::string>{"Writing Quote to Output Files."});
+}
+
 struct QuoteCase {
   const char* name;
   std::string quotes;

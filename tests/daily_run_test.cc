@@ -1,9 +1,12 @@
 // The daily job end to end on scratch boards: the bulletins and PITHY.IDX a run leaves, and a run
 // that fails on a bulletin, which must leave every old bulletin and PITHY.IDX as they were and no
 // temporary file.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "generator/bulletin_headers.h"
 #include "generator/generator_run.h"
@@ -98,9 +101,14 @@ struct FailureCase {
   const char* name;
   std::string ansiPath, asciiPath, avatarPath;
   int number;
+  std::string lineBefore;            // the console line of the step that failed, before the report
+  std::string readOnlyFile = {};     // a file of the board marked read-only before the run
+  bool unreadableQuoteFile = false;  // PITHY.BBS opens, but its first read fails
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string headersLine = "Opening and Creating Output File Headers.";
 
 class FailedRun : public ::testing::TestWithParam<FailureCase> {};
 
@@ -117,6 +125,13 @@ TEST_P(FailedRun, LeavesTheBoardAsItFoundIt) {
   dir.write("PITHY.ANS", "old ANSI bulletin\r\n");
   dir.write("PITHY.ASC", "old ASCII bulletin\r\n");
   dir.write("PITHY.AVT", "old Avatar bulletin\r\n");
+  if (!c.readOnlyFile.empty()) ::chmod((dir / c.readOnlyFile).c_str(), 0444);
+  if (c.unreadableQuoteFile) {
+    // Reading a process's memory at address 0 fails with an I/O error, as a bad disk would.
+    if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+    std::filesystem::remove(dir / "PITHY.BBS");
+    std::filesystem::create_symlink("/proc/self/mem", dir / "PITHY.BBS");
+  }
   const std::vector<std::string> before = dir.names();
   TestConsole t;
   const RunResult result = runPithyIn(t, dir);
@@ -124,6 +139,8 @@ TEST_P(FailedRun, LeavesTheBoardAsItFoundIt) {
   ASSERT_FALSE(result.transcript.empty());
   const std::string report = "Runtime error " + std::to_string(c.number);
   EXPECT_EQ(result.transcript.back().substr(0, report.size()), report) << result.transcript.back();
+  ASSERT_GE(result.transcript.size(), 2u);
+  EXPECT_EQ(result.transcript[result.transcript.size() - 2], c.lineBefore) << "the run ends at once";
   EXPECT_EQ(dir.read("PITHY.ANS"), "old ANSI bulletin\r\n");
   EXPECT_EQ(dir.read("PITHY.ASC"), "old ASCII bulletin\r\n");
   EXPECT_EQ(dir.read("PITHY.AVT"), "old Avatar bulletin\r\n");
@@ -133,11 +150,19 @@ TEST_P(FailedRun, LeavesTheBoardAsItFoundIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FailedRun,
-    ::testing::Values(FailureCase{"avatarInMissingFolder", "PITHY.ANS", "PITHY.ASC", "NOWHERE\\PITHY.AVT", 3},
-                      FailureCase{"ansiInMissingFolder", "NOWHERE\\PITHY.ANS", "PITHY.ASC", "PITHY.AVT", 3},
-                      FailureCase{"asciiOnFullDisk", "PITHY.ANS", "/dev/full", "PITHY.AVT", 101},
-                      FailureCase{"avatarOnFullDisk", "PITHY.ANS", "PITHY.ASC", "/dev/full", 101},
-                      FailureCase{"bulletinPathIsAFolder", "PITHY.ANS", ".", "PITHY.AVT", 5}),
+    ::testing::Values(
+        FailureCase{"avatarInMissingFolder", "PITHY.ANS", "PITHY.ASC", "NOWHERE\\PITHY.AVT", 3, headersLine},
+        FailureCase{"ansiInMissingFolder", "NOWHERE\\PITHY.ANS", "PITHY.ASC", "PITHY.AVT", 3, headersLine},
+        FailureCase{"asciiOnFullDisk", "PITHY.ANS", "/dev/full", "PITHY.AVT", 101, headersLine},
+        FailureCase{"avatarOnFullDisk", "PITHY.ANS", "PITHY.ASC", "/dev/full", 101, headersLine},
+        FailureCase{"bulletinPathIsAFolder", "PITHY.ANS", ".", "PITHY.AVT", 5, headersLine},
+        FailureCase{"bulletinIsReadOnly", "PITHY.ANS", "PITHY.ASC", "PITHY.AVT", 5, headersLine, "PITHY.ASC"},
+        FailureCase{"indexIsReadOnly", "PITHY.ANS", "PITHY.ASC", "PITHY.AVT", 5,
+                    "Searching Quote file for Quote #2.  Reading quote #2", "PITHY.IDX"},
+        // The read fails in the middle of the search line: the report has a line of its own
+        // all the same.
+        FailureCase{"quoteFileReadFails", "PITHY.ANS", "PITHY.ASC", "PITHY.AVT", 100,
+                    "Searching Quote file for Quote #2.  Reading quote #", "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The program as the board's event runs it, on the sample board.

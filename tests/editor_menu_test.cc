@@ -172,7 +172,6 @@ INSTANTIATE_TEST_SUITE_P(Table, UnreadableConfig,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditorMenu, ReadOnlyConfigIsAccessDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   EditorBoard board;
   board.writeConfig(defaultBoardConfig());
   std::filesystem::permissions(board.dir / "PITHY.CFG", std::filesystem::perms(0444));

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,25 @@ TEST_F(DosNames, OpenErrorsBecomeRuntimeErrorNumbers) {
       EXPECT_EQ(e.number(), c.number) << c.name;
       EXPECT_EQ(std::string(e.what()).rfind("Runtime error " + std::to_string(c.number), 0), 0u) << e.what();
     }
+  }
+}
+
+// A full disk or directory fails a create with the create's own code, access denied, as DOS
+// reports a directory it cannot extend; only a failed write is 101.
+TEST(RuntimeErrorNumbers, FullDiskIsAccessDeniedOnCreateAndWriteFailedOnWrite) {
+  struct Case {
+    int hostErrno;
+    FileAccess access;
+    int number;
+  };
+  const Case table[] = {{ENOSPC, FileAccess::create, errorAccessDenied},
+                        {EDQUOT, FileAccess::create, errorAccessDenied},
+                        {ENOSPC, FileAccess::write, errorWriteFailed},
+                        {EDQUOT, FileAccess::write, errorWriteFailed},
+                        {EFBIG, FileAccess::write, errorWriteFailed}};
+  for (const Case& c : table) {
+    EXPECT_EQ(runtimeErrorNumber(c.hostErrno, c.access, "/tmp/PITHY.ANS"), c.number)
+        << c.hostErrno << " access " << static_cast<int>(c.access);
   }
 }
 
