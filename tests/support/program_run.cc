@@ -24,6 +24,7 @@ constexpr std::size_t outputLimit = 4 << 20;
 
 [[noreturn]] void startChild(const std::string& program, const std::filesystem::path& folder, bool unprivileged,
                              int keysIn, int outputOut) {
+  ::signal(SIGPIPE, SIG_DFL);  // as a shell would start it
   ::dup2(keysIn, STDIN_FILENO);
   ::dup2(outputOut, STDOUT_FILENO);
   ::dup2(outputOut, STDERR_FILENO);
@@ -67,6 +68,8 @@ ProgramRun runProgram(const std::string& program, const std::filesystem::path& f
   int keys[2];
   int output[2];
   if (::pipe2(keys, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return {};
+  // A program that ends before it reads its keys must not take the test with it.
+  ::signal(SIGPIPE, SIG_IGN);
   std::fflush(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
