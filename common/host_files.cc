@@ -53,12 +53,23 @@ bool isReadOnlyFile(const struct stat& st) { return S_ISREG(st.st_mode) && (st.s
 
 // Opens an existing file; a directory is refused as DOS refuses it, and so is a read-only file
 // opened for writing.
+// A named pipe or a socket is no file of the board: opening one would wait for a peer forever.
+bool isPipeOrSocket(const struct stat& st) { return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode); }
+
+// Opens without waiting (a named pipe would otherwise block the open), then reads and writes as
+// usual.
+int openWithoutWaiting(const char* path, int flags) {
+  const int fd = openRetrying(path, flags | O_NONBLOCK);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 int openExisting(std::string_view dosName, const std::string& hostName, int flags) {
-  const int fd = openRetrying(hostName.c_str(), flags);
+  const int fd = openWithoutWaiting(hostName.c_str(), flags);
   if (fd < 0) failFileAccess(errno, FileAccess::open, dosName, hostName);
   struct stat st{};
   const bool known = ::fstat(fd, &st) == 0;
-  if (known && S_ISDIR(st.st_mode)) {
+  if (known && (S_ISDIR(st.st_mode) || isPipeOrSocket(st))) {
     ::close(fd);
     failFileAccess(EISDIR, FileAccess::open, dosName, hostName);
   }
@@ -171,10 +182,10 @@ void failFileAccess(int hostErrno, FileAccess access, std::string_view dosName, 
 
 bool canOpenForReading(std::string_view dosName) {
   const std::string host = hostPath(dosName);
-  const int fd = openRetrying(host.c_str(), O_RDONLY);
+  const int fd = openWithoutWaiting(host.c_str(), O_RDONLY);
   if (fd < 0) return false;
   struct stat st;
-  const bool regularEnough = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  const bool regularEnough = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && !isPipeOrSocket(st);
   ::close(fd);
   return regularEnough;
 }
@@ -238,7 +249,7 @@ ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
   }
   if (targetExists && !S_ISREG(st.st_mode)) {
     // A device or a pipe cannot be replaced; it is written as it is.
-    fd_ = openRetrying(targetName_.c_str(), O_WRONLY | O_TRUNC);
+    fd_ = openWithoutWaiting(targetName_.c_str(), O_WRONLY | O_TRUNC);
     if (fd_ < 0) failFileAccess(errno, FileAccess::create, dosName_, targetName_);
     return;
   }

@@ -103,6 +103,23 @@ TEST(RuntimeErrorNumbers, FullDiskIsAccessDeniedOnCreateAndWriteFailedOnWrite) {
   }
 }
 
+TEST_F(DosNames, NamedPipeIsNoFileAndNeverWaits) {
+  ASSERT_EQ(::mkfifo((dir_ / "PITHY.CFG").c_str(), 0644), 0);
+  EXPECT_FALSE(canOpenForReading("PITHY.CFG"));
+  try {
+    InputFile file("PITHY.CFG");
+    ADD_FAILURE() << "opened a named pipe";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), errorAccessDenied);
+  }
+  try {
+    ReplacementFile file("PITHY.CFG");  // no reader at the other end
+    ADD_FAILURE() << "wrote into a named pipe nobody reads";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), errorAccessDenied);
+  }
+}
+
 TEST_F(DosNames, FirstRecordIsReadOrReportedShort) {
   dir_.write("REC.DAT", std::string(10, 'r'));
   EXPECT_EQ(readFirstRecord("REC.DAT", 4, OpenMode::readOnly)->size(), 4u);

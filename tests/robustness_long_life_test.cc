@@ -4,6 +4,8 @@
 // three bulletins must be complete after every single run.
 #include <gtest/gtest.h>
 
+#include "tests/support/board.h"
+
 #include <string>
 
 #include "tests/support/bulletins.h"
@@ -36,17 +38,8 @@ class LongLife : public ::testing::TestWithParam<LifeRow> {};
 TEST_P(LongLife, TwoHundredRunsCycleTheNumbersAndLeaveCompleteBulletins) {
   const LifeRow& row = GetParam();
   TempDir dir;
-  ConfigRecord config;
-  config.ansiPath = "PITHY.ANS";
-  config.asciiPath = "PITHY.ASC";
-  config.avatarPath = "PITHY.AVT";
-  config.quoteDir = ".\\";
-  config.pausePrompt = true;
-  config.promptText = "Press (ENTER) to Continue";
-  config.promptPlacement = placeCentred;
-  config.separatorColour = 11;
-  config.promptColour = 14;
-  config.quoteColour = 15;
+  ConfigRecord config = testing::defaultBoardConfig();
+  config.fancyScreens = false;
   config.quoteCount = row.quoteCount;
   const ConfigBytes bytes = encodeConfigRecord(config);
   dir.write("PITHY.CFG", std::string(bytes.begin(), bytes.end()));
