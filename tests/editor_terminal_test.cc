@@ -121,10 +121,14 @@ TEST_F(EditorInTmux, ResizeDrawsTheMenuAgainAtTheTopLeft) {
   resize(100, 30);
   ASSERT_TRUE(eventually([&] { return screenLines().size() >= 30; })) << screen();
   sendKeys("e");
-  ASSERT_TRUE(screenShows("Yes or No")) << screen();
-  const std::vector<std::string> lines = screenLines();
-  EXPECT_EQ(lines[0], " PITHY Configuration Editor v4.65");
-  EXPECT_EQ(lines[7], " ( E ) Use Random Quote Picking : Yes or No");
+  // The redraw after the resize and the choice may reach tmux in either order on a busy machine:
+  // what counts is the screen they leave.
+  const bool redrawn = eventually([&] {
+    const std::vector<std::string> lines = screenLines();
+    return lines.size() >= 8 && lines[0] == " PITHY Configuration Editor v4.65" &&
+           lines[7] == " ( E ) Use Random Quote Picking : Yes or No";
+  });
+  EXPECT_TRUE(redrawn) << screen();
   sendKeys("y x y");
   EXPECT_EQ(finish(), "0\n");
 }
