@@ -5,10 +5,9 @@
 #   fuzz/build_and_run.sh [SECONDS] [TARGET...]    default 20 seconds, every target
 #   FUZZ_BUILD_ONLY=1 fuzz/build_and_run.sh        build, run nothing
 #
-# Targets: config_record, quote_reader, pithy_run, key_decoder (when the terminal key decoder is
-# in the tree). Builds go to fuzz/build/, new corpus entries to fuzz/build/work/<target>/ (the
-# seeds in fuzz/corpus/ are only read), crashes to fuzz/build/artifacts/. Exits non-zero when a
-# target finds anything.
+# Targets: config_record, quote_reader, pithy_run, key_decoder. Builds go to fuzz/build/, new
+# corpus entries to fuzz/build/work/<target>/ (the seeds in fuzz/corpus/ are only read), crashes
+# to fuzz/build/artifacts/. Exits non-zero when a target finds anything.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
@@ -19,10 +18,8 @@ shift || true
 cxx="${CXX_FUZZ:-clang++}"
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Werror -I "$root"
        -fsanitize=address,undefined -fno-sanitize-recover=undefined)
-grep -q skipSeparatorLines "$root/common/quote_file.h" && flags+=(-DPITHY_HAS_SEPARATOR_SKIP)
 
-targets=(config_record quote_reader pithy_run)
-[ -f "$root/common/terminal_key_decoder.h" ] && targets+=(key_decoder)
+targets=(config_record quote_reader pithy_run key_decoder)
 [ $# -gt 0 ] && targets=("$@")
 
 mkdir -p "$out/obj" "$out/artifacts"

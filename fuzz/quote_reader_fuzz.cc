@@ -38,7 +38,6 @@ void checkLineByLine(const std::vector<pithy::model::ModelLine>& lines) {
   require(pithy::readQuoteLine(file).view() == lines[0].text, "reopen did not go back to the first line");
 }
 
-#ifdef PITHY_HAS_SEPARATOR_SKIP
 void checkCount(const std::vector<pithy::model::ModelLine>& lines) {
   std::uint16_t separators = 0;
   for (const auto& line : lines) separators = static_cast<std::uint16_t>(separators + pithy::model::modelIsSeparator(line.text));
@@ -65,7 +64,6 @@ void checkSkip(const std::vector<pithy::model::ModelLine>& lines, std::uint64_t 
   const std::string after = endOfText ? std::string() : lines[next].text;
   require(pithy::readQuoteLine(file).view() == after, "the skip left the file at another line");
 }
-#endif
 
 }  // namespace
 
@@ -79,11 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const pithy::fuzzing::Inside inside(folder);
   const auto lines = pithy::model::modelLines(file);
   checkLineByLine(lines);
-#ifdef PITHY_HAS_SEPARATOR_SKIP
   checkCount(lines);
   checkSkip(lines, wanted);
-#else
-  (void)wanted;
-#endif
   return 0;
 }
