@@ -112,8 +112,8 @@ TEST(BulletinHeaders, EdgeRowsAreTheirTables) {
                                         std::string(75, '\xCD') +
                                         hexBytes("BE 1B 5B 30 3B 33 34 3B 34 30 6D DD 0A 0D 0D 0A"));
   const std::string ascii = header(Code::ascii, creditLine);
-  EXPECT_EQ(ascii.substr(0, 81), "\xD5" + std::string(77, '\xCD') + hexBytes("B8 0D 0A"));
-  EXPECT_EQ(ascii.substr(326 - 83), "\xD4" + std::string(77, '\xCD') + hexBytes("BE 0A 0D 0D 0A"));
+  EXPECT_EQ(ascii.substr(0, 81), hexBytes("D5") + std::string(77, '\xCD') + hexBytes("B8 0D 0A"));
+  EXPECT_EQ(ascii.substr(326 - 83), hexBytes("D4") + std::string(77, '\xCD') + hexBytes("BE 0A 0D 0D 0A"));
   const std::string avatar = header(Code::avatar, creditLine);
   EXPECT_EQ(avatar.substr(3, 20), hexBytes("16 01 01 DE 16 01 13 D5 16 19 01 CD 4B B8 16 01 01 DD 0D 0A"));
   EXPECT_EQ(avatar.substr(avatar.size() - 22),
