@@ -190,6 +190,11 @@ bool canOpenForReading(std::string_view dosName) {
   return regularEnough;
 }
 
+bool nameIsTaken(std::string_view dosName) {
+  struct stat st;
+  return !dosName.empty() && ::lstat(hostPath(dosName).c_str(), &st) == 0;
+}
+
 std::optional<std::vector<std::uint8_t>> readFirstRecord(std::string_view dosName, std::size_t size,
                                                          OpenMode mode) {
   const std::string host = hostPath(dosName);

@@ -45,6 +45,9 @@ int runtimeErrorNumber(int hostErrno, FileAccess access, const std::string& host
 // True when the file can be opened for reading; false for a directory and for every failure.
 bool canOpenForReading(std::string_view dosName);
 
+// True when anything at all stands under the name (a file that cannot be read, a folder, a link).
+bool nameIsTaken(std::string_view dosName);
+
 enum class OpenMode { readOnly, readWrite };
 
 // Reads the first `size` bytes of a file of fixed-size records. An empty result means the file

@@ -139,7 +139,9 @@ ConfigRecord defaultConfig() {
 }
 
 void loadOrCreateConfig(EditorRun& run) {
-  if (!fileExists(EditorRun::configFileName)) {
+  // A PITHY.CFG that is there but cannot be opened (no read permission) is not replaced: the
+  // open below reports it, and the sysop's settings stay.
+  if (!fileExists(EditorRun::configFileName) && !nameIsTaken(EditorRun::configFileName)) {
     const ConfigBytes defaults = encodeConfigRecord(defaultConfig());
     replaceFileContents(EditorRun::configFileName, defaults);
   }

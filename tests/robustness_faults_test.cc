@@ -130,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "CFGUPDAT has been aborted...  PITHY.CFG not found!"},
         // The editor opens the file for reading and writing at start-up.
         FaultRow{"pithycfgWithReadOnlyConfig", PITHYCFG_PROGRAM, "Qy", false, readOnly, 5, nullptr},
+        // A file that is there but cannot be read is not replaced by the defaults: the sysop's
+        // settings would be lost.
+        FaultRow{"pithycfgWithUnreadableConfig", PITHYCFG_PROGRAM, "Xy", false, unreadable, 5, nullptr},
         // The file opens, but the saved one cannot be written beside it.
         FaultRow{"pithycfgSavingInReadOnlyFolder", PITHYCFG_PROGRAM, "Qy", true, writable, 5, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
