@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "common/console.h"
-#include "common/terminal_presenter.h"
+#include "common/host/posix/terminal_presenter.h"
 
 namespace pithy {
 namespace {

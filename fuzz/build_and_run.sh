@@ -24,7 +24,7 @@ targets=(config_record quote_reader pithy_run key_decoder)
 
 mkdir -p "$out/obj" "$out/artifacts"
 sources=()
-for dir in common generator upgrade; do
+for dir in common common/host/posix generator upgrade; do
   for src in "$root/$dir"/*.cc; do
     [ -e "$src" ] || continue
     case "$src" in *_main.cc) continue ;; esac

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/terminal_key_decoder.h"
+#include "common/host/posix/terminal_key_decoder.h"
 #include "fuzz/scratch_folder.h"
 
 using pithy::fuzzing::require;

@@ -1,6 +1,6 @@
 // Keys from a pipe: bytes as keys, line feed as Enter, the two arrows, a lone Escape, and the end
 // of input, which ends a program waiting for a key with exit code 1 and no busy waiting.
-#include "common/pipe_keys.h"
+#include "common/host/posix/pipe_keys.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The terminal presenter, read back through a model terminal: glyphs, colours, line mode, the
 // last cell, smaller and larger terminals, the cursor, frame pacing, bells and the restore.
-#include "common/terminal_presenter.h"
+#include "common/host/posix/terminal_presenter.h"
 
 #include <gtest/gtest.h>
 

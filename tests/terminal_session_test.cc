@@ -19,7 +19,7 @@
 
 #include "common/host_console.h"
 #include "common/host_files.h"
-#include "common/terminal_session.h"
+#include "common/host/posix/terminal_session.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_model.h"
 

@@ -1,6 +1,6 @@
 // Line mode, the switch to full-screen mode, and the frames: changed cells, attributes, cursor.
 // Screen cells from 0; the terminal's rows and columns (CUP) from 1.
-#include "common/terminal_presenter.h"
+#include "common/host/posix/terminal_presenter.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "common/pipe_keys.h"
+#include "common/host/posix/pipe_keys.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "common/terminal_keys.h"
+#include "common/host/posix/terminal_keys.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "common/terminal_restore.h"
+#include "common/host/posix/terminal_restore.h"
 
 namespace pithy {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "common/headless_presenter.h"
 #include "common/host_files.h"
-#include "common/pipe_keys.h"
-#include "common/terminal_keys.h"
-#include "common/terminal_presenter.h"
-#include "common/terminal_session.h"
+#include "common/host/posix/pipe_keys.h"
+#include "common/host/posix/terminal_keys.h"
+#include "common/host/posix/terminal_presenter.h"
+#include "common/host/posix/terminal_session.h"
 
 namespace pithy {
 namespace {

@@ -1,7 +1,7 @@
 // The decoder's state machine: ground (plain bytes), escape (ESC seen), csi (ESC [ and its
 // parameters), ss3 (ESC O and its parameters), linuxFunction (ESC [ [, the Linux console's F1-F5)
 // and utf8 (the continuation bytes of a character).
-#include "common/terminal_key_decoder.h"
+#include "common/host/posix/terminal_key_decoder.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "common/terminal_device.h"
+#include "common/host/posix/terminal_device.h"
 
 #include <poll.h>
 #include <unistd.h>

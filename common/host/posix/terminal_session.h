@@ -15,8 +15,8 @@
 
 #include <termios.h>
 
-#include "common/terminal_device.h"
-#include "common/terminal_restore.h"
+#include "common/host/posix/terminal_device.h"
+#include "common/host/posix/terminal_restore.h"
 
 namespace pithy {
 

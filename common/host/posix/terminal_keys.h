@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "common/console.h"
-#include "common/terminal_key_decoder.h"
+#include "common/host/posix/terminal_key_decoder.h"
 
 namespace pithy {
 

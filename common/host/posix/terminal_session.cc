@@ -1,6 +1,6 @@
 // The session's state lives at file level, where the signal handlers can reach it; everything the
 // handlers touch is async-signal-safe (write, tcsetattr, _exit, removeTemporaryFilesNow).
-#include "common/terminal_session.h"
+#include "common/host/posix/terminal_session.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

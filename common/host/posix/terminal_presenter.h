@@ -24,8 +24,8 @@
 #include <string>
 
 #include "common/console.h"
-#include "common/terminal_device.h"
-#include "common/terminal_restore.h"
+#include "common/host/posix/terminal_device.h"
+#include "common/host/posix/terminal_restore.h"
 
 namespace pithy {
 
