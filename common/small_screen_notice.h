@@ -1,0 +1,18 @@
+// What a terminal or console window smaller than the programs' 80x25 screen shows instead of a
+// cut-off screen, until it is made large enough.
+#pragma once
+
+#include <string>
+
+namespace pithy {
+
+inline constexpr int screenColumnsNeeded = 80;
+inline constexpr int screenRowsNeeded = 25;
+
+// One short line naming the size needed and the size found, e.g.
+// "This window is 60x20; it needs 80x25. Make it larger to go on."
+std::string smallScreenNotice(int columns, int rows);
+
+bool screenIsLargeEnough(int columns, int rows);
+
+}  // namespace pithy
