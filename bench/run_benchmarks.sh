@@ -10,12 +10,18 @@
 # each against `grep -c '^\*'` on the same file (its output goes to a file: GNU grep stops at
 # the first match when it writes to /dev/null); then PITHYCFG's rescan of the sparse file
 # against PITHY's full scan of it, which the rescan must not exceed. Then the peak memory of each
-# run, and the run on the small sample board against /bin/true. PITHY runs headless (standard output is a file).
+# run, and the run on the small sample board (start-up, four small files and their replacement)
+# against `fortune` (package fortune-mod), another small program that reads a data file and
+# prints a quotation, and /bin/true, which is the cost of starting any program at all. PITHY runs
+# headless (standard output is a file).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 rounds=${1:-21}
 work=${PITHY_BENCH_DIR:-/tmp/pithy-bench}
+
+fortune=/usr/games/fortune
+[ -x "$fortune" ] || { echo "run_benchmarks: $fortune is missing (apt-get install fortune-mod)" >&2; exit 1; }
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPITHY_BENCH=ON -DPITHY_TESTS=OFF >/dev/null
 cmake --build build-bench -j >/dev/null
@@ -61,11 +67,11 @@ time_grep() {
   echo $((t1 - t0))
 }
 
-# /bin/true started the same way as PITHY above.
-time_true() {
-  local dir=$1 t0 t1
+# Another program started the same way as PITHY above: fortune or /bin/true.
+time_other() {
+  local dir=$1 program=$2 t0 t1
   t0=$(now_us)
-  (cd "$dir" && /bin/true >log-true.txt)
+  (cd "$dir" && "$program" >log-other.txt)
   t1=$(now_us)
   echo $((t1 - t0))
 }
@@ -140,27 +146,33 @@ compare_rescan() {  # folder quote-file
 
 compare_rescan "$work/sparse" "$work/sparse.bbs"
 
-# The small board, where the run is start-up, four small files and their renames. On ext4 a
-# rename over an existing file first writes out the new file's data, which is most of the cost;
-# the same board in /dev/shm (tmpfs), when there is one, shows the program itself.
-compare_with_true() {  # name folder
-  local name=$1 dir=$2 small_times=() true_times=()
+# The small board, where the run is start-up, four small files and their renames, interleaved
+# round by round with fortune and /bin/true. On ext4 a rename over an existing file first writes
+# out the new file's data, which is much of the cost; the same board in /dev/shm (tmpfs), when
+# there is one, shows the program itself.
+compare_small() {  # name folder
+  local name=$1 dir=$2 small_times=() fortune_times=() true_times=()
   time_pithy "$dir" >/dev/null
+  time_other "$dir" "$fortune" >/dev/null
   for ((i = 0; i < rounds * 3; i++)); do
     small_times+=("$(time_pithy "$dir")")
-    true_times+=("$(time_true "$dir")")
+    fortune_times+=("$(time_other "$dir" "$fortune")")
+    true_times+=("$(time_other "$dir" /bin/true)")
   done
-  local sm tm
+  grep -q 'PITHY is Complete!' "$dir/log.txt" || { echo "$name: the run did not complete" >&2; cat "$dir/log.txt" >&2; exit 1; }
+  local sm fm tm
   sm=$(printf '%s\n' "${small_times[@]}" | median)
+  fm=$(printf '%s\n' "${fortune_times[@]}" | median)
   tm=$(printf '%s\n' "${true_times[@]}" | median)
-  printf '%-13s PITHY median %5s ms  /bin/true median %5s ms  difference %5s ms  peak RSS %s kB\n' \
-    "$name" "$(ms "$sm")" "$(ms "$tm")" "$(ms $((sm - tm)))" "$(peak_kb "$dir")"
+  printf '%-13s PITHY median %5s ms  fortune median %5s ms  /bin/true median %5s ms  PITHY/fortune %s  peak RSS %s kB\n' \
+    "$name" "$(ms "$sm")" "$(ms "$fm")" "$(ms "$tm")" "$(awk -v a="$sm" -v b="$fm" 'BEGIN { printf "%.2f", a / b }')" \
+    "$(peak_kb "$dir")"
 }
 
-compare_with_true "small" "$work/small"
+compare_small "small" "$work/small"
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   shm=$(mktemp -d /dev/shm/pithy-bench.XXXXXX)
   trap 'rm -rf "$shm"' EXIT
   cp "$work/small/PITHY.CFG" "$work/small/PITHY.BBS" "$work/small/start.idx" "$shm/"
-  compare_with_true "small (tmpfs)" "$shm"
+  compare_small "small (tmpfs)" "$shm"
 fi

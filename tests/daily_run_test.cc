@@ -180,5 +180,22 @@ TEST(DailyRun, ProgramRunsTheSampleBoard) {
   EXPECT_NE(log.find("PITHY is Complete!"), std::string::npos) << log;
 }
 
+// The configuration names the bulletins in capitals. A sysop whose board software wants them in
+// lower case creates them once so; from then on every run replaces those files and makes no
+// capitalised copies beside them.
+TEST(DailyRun, BulletinsCreatedOnceInLowerCaseAreReplacedUnderThoseNames) {
+  TempDir dir;
+  std::filesystem::copy(PITHY_EXAMPLES_DIR "/PITHY.CFG", dir / "PITHY.CFG");
+  std::filesystem::copy(PITHY_EXAMPLES_DIR "/PITHY.BBS", dir / "PITHY.BBS");
+  for (const char* name : {"pithy.ans", "pithy.asc", "pithy.avt"}) dir.write(name, "");
+  const std::string command = "cd '" + dir.path().string() + "' && '" PITHY_PROGRAM "' > log.txt 2>&1";
+  for (int run = 0; run < 2; ++run) ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("log.txt");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"PITHY.BBS", "PITHY.CFG", "PITHY.IDX", "log.txt", "pithy.ans",
+                                                   "pithy.asc", "pithy.avt"}));
+  EXPECT_EQ(dir.read("pithy.asc").substr(0, 326), asciiBulletinHeader(productTitle, creditLine));
+  EXPECT_EQ(dir.read("pithy.ans").substr(0, 478), ansiBulletinHeader(productTitle, creditLine));
+  EXPECT_FALSE(dir.read("pithy.avt").empty());
+}
+
 }  // namespace
 }  // namespace pithy

@@ -29,6 +29,15 @@ for path in usr/bin/PITHY usr/bin/PITHYCFG usr/bin/CFGUPDAT usr/share/man/man1/P
   [ -e "$scratch/root/$path" ] || fail "the package lacks $path"
 done
 
+# The programs carry the C++ runtime in them: a run loads neither libstdc++ nor libgcc_s, and the
+# package depends on neither.
+for program in PITHY PITHYCFG CFGUPDAT; do
+  needed=$(readelf -d "$scratch/prefix/bin/$program" | awk '/NEEDED/ { print $NF }')
+  case "$needed" in *libstdc++*|*libgcc_s*) fail "$program loads the shared C++ runtime: $needed" ;; esac
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+case "$depends" in *libstdc++*|*libgcc*) fail "the package depends on the shared C++ runtime: $depends" ;; esac
+
 for page in docs/man/*.1; do
   warnings=$(groff -ww -man -Tutf8 -z "$page" 2>&1)
   [ -z "$warnings" ] || fail "$page: $warnings"

@@ -88,6 +88,7 @@ void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
 class PermissionFault : public ::testing::TestWithParam<FaultRow> {};
 
 TEST_P(PermissionFault, DoesWhatItsRowSaysAndLeavesNoHalfWrittenFile) {
+  if (const auto why = testing::unprivilegedUserMissing()) GTEST_SKIP() << *why;
   const FaultRow& row = GetParam();
   Board board;
   board.giveToNobody();

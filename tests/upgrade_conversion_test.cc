@@ -160,6 +160,7 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 class UpgradeFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(UpgradeFailure, EndsWithTheRuntimeErrorAndLeavesTheFileAsItWas) {
+  if (const auto why = testing::unprivilegedUserMissing()) GTEST_SKIP() << *why;
   const FailureCase& c = GetParam();
   TempDir dir;
   dir.write("PITHY.CFG", c.oldFile);

@@ -1,7 +1,6 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -29,11 +28,7 @@ constexpr std::size_t outputLimit = 4 << 20;
   ::dup2(outputOut, STDOUT_FILENO);
   ::dup2(outputOut, STDERR_FILENO);
   if (::chdir(folder.c_str()) != 0) ::_exit(126);
-  if (unprivileged && ::geteuid() == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(unprivilegedGid) != 0 || ::setuid(unprivilegedUid) != 0) {
-      ::_exit(126);
-    }
-  }
+  if (unprivileged && !becomeUnprivileged()) ::_exit(126);
   ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
   ::_exit(127);
 }
@@ -70,10 +65,12 @@ ProgramRun runProgram(const std::string& program, const std::filesystem::path& f
   if (::pipe2(keys, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return {};
   // A program that ends before it reads its keys must not take the test with it.
   ::signal(SIGPIPE, SIG_IGN);
+  // The build folder may be out of the unprivileged user's reach; a copy of the program is not.
+  const std::string path = options.unprivileged ? programForUnprivilegedUser(program) : program;
   std::fflush(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
-  if (child == 0) startChild(program, folder, options.unprivileged, keys[0], output[1]);
+  if (child == 0) startChild(path, folder, options.unprivileged, keys[0], output[1]);
   ::close(keys[0]);
   ::close(output[1]);
   // The keys are few; the pipe holds them all at once.
