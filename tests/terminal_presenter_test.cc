@@ -331,6 +331,8 @@ TEST(SmallWindowNotice, ShowsInsteadOfTheScreenWhileAKeyIsWantedAndTheScreenCome
   EXPECT_FALSE(rig.presenter.takesKeys());
 
   resize(rig, 25, 80);
+  EXPECT_FALSE(rig.presenter.takesKeys());  // a key read before the resize is drawn was typed blind
+  rig.presenter.keyWanted();
   EXPECT_TRUE(rig.presenter.takesKeys());
   const std::string redraw = rig.sink.take();
   rig.terminal.feed(redraw);

@@ -156,10 +156,7 @@ void TerminalPresenter::keyWanted() {
   send();
 }
 
-bool TerminalPresenter::takesKeys() {
-  keyWanted();
-  return !noticeShown_;
-}
+bool TerminalPresenter::takesKeys() { return !noticeShown_; }
 
 void TerminalPresenter::redrawIfResized() {
   if (finished_) return;

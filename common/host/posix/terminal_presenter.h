@@ -62,6 +62,7 @@ class TerminalPresenter : public Presenter, public KeyScreen {
   // A key wait begins or was woken (SIGWINCH): from now on the program is one that waits for
   // keys; the screen, or the notice, is drawn for the terminal's size now.
   void keyWanted() override;
+  // False while the notice shows, as last drawn (a resize not drawn yet does not count).
   bool takesKeys() override;
   // Draws the screen again when the terminal's size changed.
   void redrawIfResized();
