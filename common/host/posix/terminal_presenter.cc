@@ -218,6 +218,7 @@ void TerminalPresenter::send() {
 void TerminalPresenter::takeResize() {
   if (!window_.takeResized()) return;
   size_ = window_.size();
+  row_ = column_ = unknown;  // a terminal may move its cursor when it reflows
   if (fullScreen_) {
     frameValid_ = false;
     dirty_ = true;
