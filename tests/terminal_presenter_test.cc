@@ -326,6 +326,9 @@ TEST(SmallWindowNotice, ShowsInsteadOfTheScreenWhileAKeyIsWantedAndTheScreenCome
   drawMenuAndWaitForKey(rig);
   EXPECT_TRUE(rig.presenter.noticeShown());
   EXPECT_EQ(textShown(rig.terminal), smallScreenNotice(60, 20));
+  // One sentence a line, where it fits.
+  EXPECT_TRUE(rig.terminal.rowText(1).starts_with("This window is 60x20;")) << rig.terminal.rowText(1);
+  EXPECT_TRUE(rig.terminal.rowText(2).starts_with("Make it larger")) << rig.terminal.rowText(2);
   EXPECT_EQ(rig.terminal.pcAttribute(1, 1), -1);  // in the terminal's own colours
   EXPECT_FALSE(rig.terminal.cursorVisible());
   EXPECT_FALSE(rig.presenter.takesKeys());

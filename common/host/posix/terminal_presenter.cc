@@ -33,8 +33,8 @@ constexpr int colourCellLines = 8;
 
 bool isBlankGlyph(std::uint8_t character) { return character == ' ' || character == 0x00 || character == 0xFF; }
 
-// The notice cut into lines at spaces, each shorter than the terminal is wide (so that none
-// touches the last column); a word longer than that is cut.
+// The notice cut into lines, each shorter than the terminal is wide (so that none touches the
+// last column): each sentence on lines of its own, cut at spaces; a word longer than a line is cut.
 std::vector<std::string> noticeLines(std::string_view text, int columns) {
   const std::size_t width = static_cast<std::size_t>(std::max(columns - 1, 1));
   std::vector<std::string> lines;
@@ -51,6 +51,7 @@ std::vector<std::string> noticeLines(std::string_view text, int columns) {
     }
     if (!line.empty()) line.push_back(' ');
     line += word;
+    if (line.ends_with('.')) lines.push_back(std::exchange(line, {}));
   }
   if (!line.empty()) lines.push_back(line);
   return lines;
