@@ -280,7 +280,7 @@ TEST(TerminalPresenter, DrawsTheWholeScreenAgainAfterAResize) {
   rig.terminal.feed("\x1b[30;100Hjunk");  // what a terminal may show after reflowing
   rig.window.current = {30, 100};
   rig.window.resized = true;
-  rig.presenter.redrawIfResized();
+  rig.presenter.keyWanted();  // the key wait woken by SIGWINCH
   rig.terminal.feed(rig.sink.take());
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) ASSERT_EQ(rig.terminal.cell(row, column).glyph, U'o');

@@ -159,13 +159,6 @@ void TerminalPresenter::keyWanted() {
 
 bool TerminalPresenter::takesKeys() { return !noticeShown_; }
 
-void TerminalPresenter::redrawIfResized() {
-  if (finished_) return;
-  takeResize();
-  if (fullScreen_ && dirty_) drawFrame();
-  send();
-}
-
 void TerminalPresenter::finish() {
   if (finished_) return;
   ending_ = true;
@@ -201,8 +194,8 @@ bool TerminalPresenter::frameDue() {
   return !sentOnce_ || clock_.nowMillis() - lastSendMillis_ >= frameIntervalMillis;
 }
 
-// While the bytes go out, a signal's restore assumes the lower of the rows in use before and
-// after, and an open line: a write cut short may leave either.
+// While the bytes go out, a signal's restore takes the lowest row in use before or after them,
+// and an open line: a write cut short may leave either.
 void TerminalPresenter::send() {
   if (out_.empty()) return;
   const int lastRowBefore = exit_.lastRowInUse;
