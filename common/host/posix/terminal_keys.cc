@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 
 namespace pithy {
 
@@ -16,31 +18,47 @@ std::optional<std::uint8_t> TerminalKeys::nextKey() {
 }
 
 // Waits for bytes (without end, or for the rest of an open sequence) and feeds them; a wait that
-// runs out closes the sequence, a hang-up or a read error ends the input.
+// runs out closes the sequence, a hang-up or a read error ends the input. A wait woken by a
+// signal returns, and the next one brings the screen up to date first. The keys are judged by
+// what the screen showed when they were read, before a resize that came since is drawn: a key
+// typed under the notice is dropped even when the window grew just after.
 void TerminalKeys::readMore() {
+  sigset_t resize;
+  sigset_t previous;
+  sigemptyset(&resize);
+  sigaddset(&resize, SIGWINCH);
+  ::sigprocmask(SIG_BLOCK, &resize, &previous);
+  if (screen_ != nullptr) screen_->keyWanted();
   pollfd ready{fd_, POLLIN, 0};
-  const int waitMillis = decoder_.waitingForMore() ? KeyDecoder::escapeWaitMillis : -1;
-  const int polled = ::poll(&ready, 1, waitMillis);
+  const timespec escapeWait{0, static_cast<long>(KeyDecoder::escapeWaitMillis) * 1000000L};
+  const int polled = ::ppoll(&ready, 1, decoder_.waitingForMore() ? &escapeWait : nullptr, &previous);
+  const int pollError = errno;
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (polled < 0) {
-    if (errno == EINTR) {
-      if (onWake_) onWake_();
-      return;
-    }
+    if (pollError == EINTR) return;
     ended_ = true;
   } else if (polled == 0) {
     decoder_.timeout();
+    dropKeysUnlessTaken();
     return;
   } else {
     char bytes[256];
     const ssize_t n = ::read(fd_, bytes, sizeof bytes);
     if (n > 0) {
       decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
+      dropKeysUnlessTaken();
       return;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
     ended_ = true;
   }
   decoder_.timeout();
+}
+
+void TerminalKeys::dropKeysUnlessTaken() {
+  if (screen_ == nullptr || screen_->takesKeys()) return;
+  while (decoder_.next()) {
+  }
 }
 
 }  // namespace pithy
