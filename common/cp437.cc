@@ -6,7 +6,8 @@ namespace pithy {
 namespace {
 
 // The glyph of every code page 437 byte as UTF-8, control codes included (00 is a blank).
-// clang-format off: eight glyphs a row, as the code page is usually tabled.
+// Eight glyphs a row, as the code page is usually tabled.
+// clang-format off
 constexpr std::array<std::string_view, 256> glyphs = {
     " ", "\xe2\x98\xba", "\xe2\x98\xbb", "\xe2\x99\xa5", "\xe2\x99\xa6", "\xe2\x99\xa3", "\xe2\x99\xa0", "\xe2\x80\xa2",  // 00
     "\xe2\x97\x98", "\xe2\x97\x8b", "\xe2\x97\x99", "\xe2\x99\x82", "\xe2\x99\x80", "\xe2\x99\xaa", "\xe2\x99\xab", "\xe2\x98\xbc",  // 08
