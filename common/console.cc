@@ -46,7 +46,8 @@ void Console::setWindow(int left, int top, int right, int bottom) {
 
 void Console::clearWindow() {
   ScreenBuffer& buffer = displayedBuffer();
-  const std::size_t width = static_cast<std::size_t>(window_.right - window_.left + 1);
+  const int windowWidth = window_.right - window_.left + 1;
+  const auto width = static_cast<std::size_t>(windowWidth);
   for (int row = window_.top; row <= window_.bottom; ++row) {
     fillBlank(buffer, cellOffset(window_.left, row) / 2, width, attribute_);
   }
@@ -141,7 +142,8 @@ void Console::newLine() {
 
 void Console::scrollWindowUp() {
   ScreenBuffer& buffer = displayedBuffer();
-  const std::size_t width = static_cast<std::size_t>(window_.right - window_.left + 1);
+  const int windowWidth = window_.right - window_.left + 1;
+  const auto width = static_cast<std::size_t>(windowWidth);
   for (int row = window_.top; row < window_.bottom; ++row) {
     std::memmove(&buffer[cellOffset(window_.left, row)], &buffer[cellOffset(window_.left, row + 1)], width * 2);
   }
@@ -166,7 +168,8 @@ void Console::delay(unsigned milliseconds) {
 
 void Console::seedRandom() {
   const TimeOfDay t = clock_.timeOfDay();
-  randomState_ = static_cast<std::uint64_t>(((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths);
+  const int hundredthsOfDay = ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
+  randomState_ = static_cast<std::uint64_t>(hundredthsOfDay);
 }
 
 unsigned Console::random(unsigned n) {

@@ -25,7 +25,7 @@ struct SeparatorSkip;
 
 // Bytes read from the file at a time. Any size gives the same lines; this one keeps the number of
 // reads low on files of hundreds of megabytes.
-inline constexpr std::size_t quoteFileBufferBytes = 64 * 1024;
+inline constexpr std::size_t quoteFileBufferBytes = std::size_t{64} * 1024;
 
 class QuoteFile {
  public:

@@ -73,7 +73,7 @@ void refuseQuoteDirectory(EditorRun& run, std::string_view message) {
 // The directory to store for a D entry: with its closing backslash and PITHY.BBS in it, or else
 // the directory that was in force before, unchanged.
 std::string checkQuoteDirectory(EditorRun& run, std::string directory) {
-  const std::string previous = run.config.quoteDir.str();
+  std::string previous = run.config.quoteDir.str();
   if (directory.empty() || directory.back() != '\\') directory.push_back('\\');
   if (directory.size() > decltype(run.config.quoteDir)::capacity) {
     refuseQuoteDirectory(run, directoryTooLongText);

@@ -46,10 +46,8 @@ std::string editLine(Console& console, std::size_t maxLength, bool upperCase) {
     if (key == keyBackspace && !text.empty()) {
       console.writeText(eraseLastCharacter);
       text.pop_back();
-    } else if (key == keyBackspace) {
-      console.writeChar(bell);
-    } else if (text.size() >= maxLength && key != keyEnter) {
-      console.writeChar(bell);
+    } else if (key == keyBackspace || (text.size() >= maxLength && key != keyEnter)) {
+      console.writeChar(bell);  // nothing to erase, or no room for another character
     } else if (isPrintable(key)) {
       const char c = typedCharacter(key, upperCase);
       console.writeChar(c);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the suite into a scratch prefix and runs the installed PITHY on the installed sample
-# board; builds the Debian package and checks what it holds; checks the manual pages for warnings.
+# board; builds the Debian package, checks what it holds and runs lintian on it (any error or
+# warning fails); checks the manual pages for warnings.
 #   bash tests/install_check.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build}
@@ -11,7 +12,7 @@ fail() { echo "install_check: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 for program in PITHY PITHYCFG CFGUPDAT; do
   [ -x "$scratch/prefix/bin/$program" ] || fail "bin/$program is not installed"
-  [ -f "$scratch/prefix/share/man/man1/$program.1" ] || fail "the manual page of $program is not installed"
+  [ -f "$scratch/prefix/share/man/man1/$program.1.gz" ] || fail "the manual page of $program is not installed"
 done
 cp -r "$scratch/prefix/share/doc/pithy/examples" "$scratch/board"
 (cd "$scratch/board" && "$scratch/prefix/bin/PITHY" > run.log) || fail "the installed PITHY failed"
@@ -23,11 +24,18 @@ done
 (cd "$build" && cpack -G DEB >/dev/null) || fail "cpack could not build the package"
 deb=$(ls "$build"/pithy_*.deb | head -n 1)
 dpkg -x "$deb" "$scratch/root"
-for path in usr/bin/PITHY usr/bin/PITHYCFG usr/bin/CFGUPDAT usr/share/man/man1/PITHY.1 \
-            usr/share/man/man1/PITHYCFG.1 usr/share/man/man1/CFGUPDAT.1 \
+for path in usr/bin/PITHY usr/bin/PITHYCFG usr/bin/CFGUPDAT usr/share/man/man1/PITHY.1.gz \
+            usr/share/man/man1/PITHYCFG.1.gz usr/share/man/man1/CFGUPDAT.1.gz \
+            usr/share/doc/pithy/copyright usr/share/doc/pithy/changelog.gz \
             usr/share/doc/pithy/examples/PITHY.CFG usr/share/doc/pithy/examples/PITHY.BBS; do
   [ -e "$scratch/root/$path" ] || fail "the package lacks $path"
 done
+# Debian's own checker: a tag may be overruled only in usr/share/lintian/overrides/pithy, with the
+# reason written beside it.
+command -v lintian >/dev/null || fail "lintian is missing (apt-get install lintian)"
+if ! report=$(lintian --fail-on error,warning "$deb" 2>&1); then
+  fail "lintian: $(grep -v 'running with root privileges' <<<"$report")"
+fi
 
 # The programs carry the C++ runtime in them: a run loads neither libstdc++ nor libgcc_s, and the
 # package depends on neither.

@@ -29,7 +29,7 @@ bool exists(const std::string& path) {
 // The entry of `directory` that matches `component` ignoring case: the component itself when it
 // exists as written, else the first match in name order, else the component unchanged.
 std::string matchComponent(const std::string& directory, std::string_view component) {
-  const std::string written(component);
+  std::string written(component);
   if (component == "." || component == ".." || exists(directory + written)) return written;
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return written;

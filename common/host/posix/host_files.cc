@@ -130,7 +130,7 @@ std::string resolveLinks(std::string path) {
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
     if (n <= 0) return path;
     std::string next(target.data(), static_cast<std::size_t>(n));
-    path = next.front() == '/' ? next : directoryOf(path) + "/" + next;
+    path = next.front() == '/' ? next : directoryOf(path).append("/").append(next);
   }
   return path;
 }
