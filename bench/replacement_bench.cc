@@ -21,7 +21,8 @@ struct BoardFile {
   const char* name;
   std::size_t size;
 };
-constexpr std::array<BoardFile, 4> runFiles{{{"BENCH.ANS", 745}, {"BENCH.ASC", 551}, {"BENCH.AVT", 328}, {"BENCH.IDX", 2}}};
+constexpr std::array<BoardFile, 4> runFiles{
+    {{"BENCH.ANS", 745}, {"BENCH.ASC", 551}, {"BENCH.AVT", 328}, {"BENCH.IDX", 2}}};
 constexpr std::array<BoardFile, 1> configFile{{{"BENCH.CFG", 219}}};
 
 template <std::size_t N>

@@ -172,7 +172,7 @@ fi
 replacement_bench=$root/build-bench/bench/replacement_bench
 if [ -x "$replacement_bench" ]; then
   mkdir -p "$work/replace"
-  (cd "$work/replace" && "$replacement_bench" --benchmark_repetitions="$rounds" --benchmark_enable_random_interleaving=true \
-    --benchmark_report_aggregates_only=true 2>/dev/null) |
+  (cd "$work/replace" && "$replacement_bench" --benchmark_repetitions="$rounds" \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true 2>/dev/null) |
     awk '/_median/ { sub(/\/real_time_median/, "", $1); printf "flush   %-20s median %8s %s\n", $1, $2, $3 }'
 fi
