@@ -42,6 +42,18 @@ std::wstring fullPath(const std::wstring& path) {
   return full;
 }
 
+// The name an existing file has on disk, in the case it was created with, in place of the last
+// component of `path` (which names it in any case).
+std::wstring nameOnDisk(const std::wstring& path) {
+  if (path.find_first_of(L"*?") != std::wstring::npos) return path;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return path;
+  ::FindClose(search);
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + found.cFileName;
+}
+
 int lastError() { return static_cast<int>(::GetLastError()); }
 
 // ERROR_DISK_QUOTA_EXCEEDED, which not every set of Windows headers names.
@@ -270,19 +282,24 @@ ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
 }
 
 // A hidden file named after the target, in the target's folder so that the rename stays on one
-// volume; a name that is taken gets another.
+// volume; a name that is taken gets another. It is marked for deletion from the start, so that
+// the system removes it when the process ends however it ends (a closed console window, a kill);
+// the commit takes the mark off. Where a file system cannot mark it, it is removed on every way
+// out but a kill.
 void ReplacementFile::openBeside(const std::string& folder, const std::string& base, unsigned) {
   const std::string stem = folder + "." + base + ".new-" + std::to_string(::GetCurrentProcessId()) + "-";
   for (unsigned attempt = 0;; ++attempt) {
     tempName_ = stem + std::to_string(temporaryCounter++);
     const std::wstring wide = widePath(tempName_);
     temporaryFiles.add(wide);
-    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       fd_ = fromHandle(handle);
-      kind_ = Kind::named;
       tempNamed_ = true;
+      FILE_DISPOSITION_INFO gone{TRUE};
+      kind_ = ::SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone) ? Kind::unnamed
+                                                                                            : Kind::named;
       return;
     }
     const int error = lastError();
@@ -334,10 +351,11 @@ void ReplacementFile::finish() {
   if (finished_) return;
   flushBuffer();
   finished_ = true;
-  if (kind_ == Kind::named && !::FlushFileBuffers(asHandle(fd_))) {
+  if (kind_ != Kind::inPlace && !::FlushFileBuffers(asHandle(fd_))) {
     failFileAccess(lastError(), FileAccess::write, dosName_, targetName_);
   }
-  closeFile();
+  // A file marked for deletion stays open: closing it would remove it.
+  if (kind_ != Kind::unnamed) closeFile();
 }
 
 // ReplaceFileW keeps the target's identity (its attributes, its security); a target that does not
@@ -346,11 +364,19 @@ void ReplacementFile::finish() {
 void ReplacementFile::commit() {
   finish();
   if (kind_ == Kind::inPlace || committed_) return;
+  if (kind_ == Kind::unnamed) {
+    FILE_DISPOSITION_INFO keep{FALSE};
+    if (!::SetFileInformationByHandle(asHandle(fd_), FileDispositionInfo, &keep, sizeof keep)) {
+      failFileAccess(lastError(), FileAccess::write, dosName_, targetName_);
+    }
+    closeFile();
+  }
   const std::wstring temp = fullPath(widePath(tempName_));
-  const std::wstring target = fullPath(widePath(targetName_));
+  std::wstring target = fullPath(widePath(targetName_));
   ::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
   bool moved = false;
   if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    target = nameOnDisk(target);
     moved = ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                            nullptr) != 0;
     // Without a backup name, "unable to move the replacement" means the old file is gone already
