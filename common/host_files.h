@@ -78,6 +78,10 @@ class InputFile {
 // Where the file system allows, the new contents have no name at all until the commit, so even a
 // killed process leaves nothing behind; elsewhere a hidden temporary file stands beside the target
 // and is removed on every way out but a kill.
+// The new contents reach the disk before they take the target's name, and the folder after the
+// rename, so that a power cut soon after a run finds either the old file or the whole new one.
+// Where several replacements in one folder are under way, the folder is flushed once, after the
+// last of their commits.
 // A target that nobody may write (no write bit at all) is refused as read-only.
 // An existing target keeps its permission bits; a symbolic link has the file it points to
 // replaced. A target that is not a regular file (a device such as /dev/null or /dev/full) is
@@ -94,9 +98,10 @@ class ReplacementFile {
   // Writes out what has been written so far, so that a failed write is reported at the step that
   // made it; a failure is a RuntimeError.
   void flush();
-  // Writes out everything; a failure is a RuntimeError. Nothing more can be written afterwards.
+  // Writes out everything, down to the disk; a failure is a RuntimeError. Nothing more can be
+  // written afterwards.
   void finish();
-  // Puts the finished file in place of the target.
+  // Puts the finished file in place of the target, and makes the rename durable.
   void commit();
 
  private:

@@ -8,10 +8,12 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
+#include "common/board_lock.h"
 #include "common/config_record.h"
 #include "common/console.h"
 #include "common/host_files.h"
@@ -42,8 +44,13 @@ struct GeneratorRun {
   std::unique_ptr<ReplacementFile> nextIndexFile;
 };
 
-// The whole run, from the first console colour to the exit restore.
-void runPithy(Console& console);
+// The line of a run that found the board busy for longer than it waits; the run then ends with
+// exitBoardBusy, having read and changed nothing.
+inline constexpr std::string_view boardBusyMessage = "Another PITHY run is busy with this board.  Nothing was changed.";
+
+// The whole run, from the first console colour to the exit restore, holding the board lock
+// throughout; while another run holds it, this one waits for at most `lockPatience`.
+void runPithy(Console& console, std::chrono::milliseconds lockPatience = boardLockPatience);
 
 void startUp(GeneratorRun& run);
 void writeBulletinHeaders(GeneratorRun& run);

@@ -2,4 +2,7 @@
 #include "common/host_console.h"
 #include "generator/generator_run.h"
 
-int main() { return pithy::runHostProgram("PITHY", pithy::HeadlessOutput::transcript, pithy::runPithy); }
+int main() {
+  return pithy::runHostProgram("PITHY", pithy::HeadlessOutput::transcript,
+                               [](pithy::Console& console) { pithy::runPithy(console, pithy::boardLockPatience); });
+}

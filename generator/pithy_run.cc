@@ -121,7 +121,14 @@ void startUp(GeneratorRun& run) {
   announceModeAndReadIndex(run);
 }
 
-void runPithy(Console& console) {
+void runPithy(Console& console, std::chrono::milliseconds lockPatience) {
+  // Before anything is read: a second run on the board would read the PITHY.IDX that the first
+  // is about to replace, and both would put their bulletins in place.
+  BoardLock boardLock;
+  if (!boardLock.acquire(lockPatience)) {
+    console.writeLine(boardBusyMessage);
+    console.endProgram(exitBoardBusy);
+  }
   GeneratorRun run(console);
   console.textColour(white);
   console.textBackground(blue);

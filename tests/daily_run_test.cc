@@ -21,7 +21,7 @@ using testing::TempDir;
 constexpr std::string_view twoQuotes = "*\r\nFirst quote.\r\n  -- One\r\n*\r\nSecond quote.\r\n*\r\n";
 
 RunResult runPithyIn(TestConsole& t, const TempDir& dir) {
-  return testing::runInBoard(t, dir, "PITHY", runPithy);
+  return testing::runInBoard(t, dir, "PITHY", [](Console& c) { runPithy(c); });
 }
 
 struct Bulletins {

@@ -17,7 +17,7 @@ using Kind = ConsoleEvent::Kind;
 constexpr std::string_view aQuote = "*\r\nA quote.\r\n*\r\n";
 
 RunResult runPithyIn(TestConsole& t, const TempDir& dir) {
-  return testing::runInBoard(t, dir, "PITHY", runPithy);
+  return testing::runInBoard(t, dir, "PITHY", [](Console& c) { runPithy(c); });
 }
 
 std::vector<ConsoleEvent> errorSignal(unsigned extraPause) {

@@ -57,7 +57,7 @@ TEST_P(PithyInTmux, ShowsTheScreenCellForCellAndLeavesTheTerminalAsItWas) {
   TempDir expectedDir;
   setUpBoard(expectedDir, fancy);
   TestConsole expected;
-  ASSERT_EQ(testing::runInBoard(expected, expectedDir, "PITHY", runPithy).exitCode, 0);
+  ASSERT_EQ(testing::runInBoard(expected, expectedDir, "PITHY", [](Console& c) { runPithy(c); }).exitCode, 0);
 
   TempDir dir;
   setUpBoard(dir, fancy);

@@ -23,8 +23,9 @@ namespace {
 constexpr std::size_t outputLimit = 4 << 20;
 
 [[noreturn]] void startChild(const std::string& program, const std::filesystem::path& folder, bool unprivileged,
-                             int keysIn, int outputOut) {
+                             int keysIn, int outputOut, const std::vector<std::string>& environment) {
   ::signal(SIGPIPE, SIG_DFL);  // as a shell would start it
+  for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
   ::dup2(keysIn, STDIN_FILENO);
   ::dup2(outputOut, STDOUT_FILENO);
   ::dup2(outputOut, STDERR_FILENO);
@@ -73,7 +74,7 @@ ProgramRun runProgram(const std::string& program, const std::filesystem::path& f
   std::fflush(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
-  if (child == 0) startChild(program, folder, options.unprivileged, keys[0], output[1]);
+  if (child == 0) startChild(program, folder, options.unprivileged, keys[0], output[1], options.environment);
   ::close(keys[0]);
   ::close(output[1]);
   // The keys are few; the pipe holds them all at once.

@@ -30,6 +30,8 @@ struct ProgramOptions {
   std::string keys;              // standard input; it ends after these bytes
   double timeLimitSeconds = 60;  // the program is killed after this
   bool unprivileged = false;
+  // NAME=value entries added to the program's environment.
+  std::vector<std::string> environment;
   // Asked about every millisecond while the program runs, with its process id; true kills it
   // with SIGKILL.
   std::function<bool(int pid)> killWhen;

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "common/dos_path.h"
 
@@ -123,6 +126,61 @@ std::string resolveLinks(std::string path) {
   }
   return path;
 }
+
+// Sends a file's or a folder's contents from the page cache to the disk. A power cut soon after a
+// rename can otherwise leave the new name on an empty file on file systems that do not write out a
+// renamed file's data first (XFS, ext4 mounted with noauto_da_alloc). A file system that cannot
+// flush (EINVAL, ENOTSUP) leaves nothing to wait for. 0 when done, else the host's error.
+int flushToDisk(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
+    return errno;
+  }
+  return 0;
+}
+
+// Makes the renames in a folder durable. A folder that this user may search but not read cannot
+// be opened to flush: its renames stay as durable as the file system makes them.
+int flushFolder(const std::string& folder) {
+  const int fd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return 0;
+  const int error = flushToDisk(fd);
+  ::close(fd);
+  return error;
+}
+
+// The replacements under way in this process, with the folder of each, and the folders whose
+// renames are not yet flushed. A commit leaves the flush of its folder to the last replacement
+// under way in the same folder, so that a run that puts several files in place together flushes
+// each folder once, after its last rename; a replacement dropped without its commit still
+// flushes what the commits before it left.
+class FolderFlushes {
+ public:
+  void begin(const void* file, std::string folder) { underWay_.emplace_back(file, std::move(folder)); }
+
+  // The replacement is over, renamed or not: the folder that is now due for its flush, if any.
+  std::optional<std::string> end(const void* file, bool renamed) {
+    const auto entry = std::find_if(underWay_.begin(), underWay_.end(), [&](const auto& e) { return e.first == file; });
+    if (entry == underWay_.end()) return std::nullopt;
+    std::string folder = std::move(entry->second);
+    underWay_.erase(entry);
+    if (renamed && std::find(unflushed_.begin(), unflushed_.end(), folder) == unflushed_.end()) {
+      unflushed_.push_back(folder);
+    }
+    const auto pending = std::find(unflushed_.begin(), unflushed_.end(), folder);
+    const bool othersInFolder = std::any_of(underWay_.begin(), underWay_.end(), [&](const auto& e) { return e.second == folder; });
+    if (pending == unflushed_.end() || othersInFolder) return std::nullopt;
+    unflushed_.erase(pending);
+    return folder;
+  }
+
+ private:
+  std::vector<std::pair<const void*, std::string>> underWay_;
+  std::vector<std::string> unflushed_;
+};
+
+FolderFlushes folderFlushes;
 
 mode_t currentUmask() {
   const mode_t mask = ::umask(0);
@@ -242,6 +300,7 @@ ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
   const std::string base = slash == std::string::npos ? targetName_ : targetName_.substr(slash + 1);
   openBeside(folder, base, targetExists ? (st.st_mode & 07777) : (0666 & ~currentUmask()));
   if (targetExists && ::geteuid() == 0) (void)!::fchown(fd_, st.st_uid, st.st_gid);
+  folderFlushes.begin(this, directoryOf(targetName_));
 }
 
 // Opens the file that will hold the new contents, in the target's folder so that the rename
@@ -275,6 +334,9 @@ ReplacementFile::~ReplacementFile() {
     ::unlink(tempName_.c_str());
     temporaryFiles.remove(tempName_);
   }
+  // Dropped without its commit, on the way out of a failed run: the renames of the files that
+  // were committed before it still get their flush, as well as it can be done here.
+  if (const auto folder = folderFlushes.end(this, false)) (void)flushFolder(*folder);
 }
 
 void ReplacementFile::write(std::string_view bytes) {
@@ -311,10 +373,16 @@ void ReplacementFile::closeFile() {
   if (::close(fd) != 0 && errno != EINTR) failFileAccess(errno, FileAccess::write, dosName_, targetName_);
 }
 
+// The new contents reach the disk here, before any rename: a file that cannot be written out
+// fails the run while every old file still stands. A device or standard output is written in place
+// and has nothing to protect.
 void ReplacementFile::finish() {
   if (finished_) return;
   flushBuffer();
   finished_ = true;
+  if (kind_ != Kind::inPlace) {
+    if (const int error = flushToDisk(fd_)) failFileAccess(error, FileAccess::write, dosName_, targetName_);
+  }
   // An unnamed file stays open: it is linked in by its descriptor at the commit.
   if (kind_ != Kind::unnamed) closeFile();
 }
@@ -346,6 +414,9 @@ void ReplacementFile::commit() {
   }
   committed_ = true;
   temporaryFiles.remove(tempName_);
+  if (const auto folder = folderFlushes.end(this, true)) {
+    if (const int error = flushFolder(*folder)) failFileAccess(error, FileAccess::write, dosName_, targetName_);
+  }
 }
 
 void replaceFileContents(std::string_view dosName, std::span<const std::uint8_t> bytes) {
