@@ -55,6 +55,22 @@ bool isShiftKeyAlone(WORD virtualKey) {
   }
 }
 
+// The keys that type a control character. Some consoles (Wine's) give Escape no character.
+wchar_t controlCharacterOf(WORD virtualKey) {
+  switch (virtualKey) {
+    case VK_ESCAPE:
+      return 27;
+    case VK_RETURN:
+      return 13;
+    case VK_BACK:
+      return 8;
+    case VK_TAB:
+      return 9;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 wchar_t cp437GlyphUtf16(std::uint8_t code) { return glyphTable()[code]; }
@@ -81,7 +97,8 @@ CONSOLE_CURSOR_INFO consoleCursor(bool monochrome, std::uint8_t start, std::uint
 std::vector<std::uint8_t> pcKeyBytes(const KEY_EVENT_RECORD& event) {
   std::vector<std::uint8_t> once;
   if (!event.bKeyDown) return once;
-  const wchar_t character = event.uChar.UnicodeChar;
+  const wchar_t character =
+      event.uChar.UnicodeChar != 0 ? event.uChar.UnicodeChar : controlCharacterOf(event.wVirtualKeyCode);
   const DWORD state = event.dwControlKeyState;
   const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
   const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
