@@ -3,12 +3,16 @@
 #include "common/host_console.h"
 
 #include <cstdio>
+#include <string>
 
 #include "common/host_files.h"
 
 namespace pithy {
+namespace {
 
-int runGuarded(Console& console, std::string_view programName, const std::function<void()>& body) {
+// The guard, with the line for standard error (if any) handed back instead of written.
+int runNotingEnd(Console& console, std::string_view programName, const std::function<void()>& body,
+                 std::string& endLine) {
   int code = 0;
   try {
     console.startUp();
@@ -22,18 +26,34 @@ int runGuarded(Console& console, std::string_view programName, const std::functi
     console.writeLine(error.what());
     code = error.number();
   } catch (const KeyInputEnded&) {
-    std::fprintf(stderr, "%.*s: keyboard input ended; nothing more was done.\n",
-                 static_cast<int>(programName.size()), programName.data());
+    endLine = std::string(programName) + ": keyboard input ended; nothing more was done.\n";
     code = 1;
   }
   return code;
 }
 
+}  // namespace
+
+int runGuarded(Console& console, std::string_view programName, const std::function<void()>& body) {
+  std::string endLine;
+  const int code = runNotingEnd(console, programName, body, endLine);
+  std::fputs(endLine.c_str(), stderr);
+  return code;
+}
+
+// The line for standard error waits until the terminal is handed back, so that it comes on a
+// line of its own below the last screen.
 int runHostProgram(std::string_view programName, HeadlessOutput headless,
                    const std::function<void(Console&)>& body) {
-  HostConsole host(headless);
-  Console& console = host.console();
-  return runGuarded(console, programName, [&] { body(console); });
+  std::string endLine;
+  int code = 0;
+  {
+    HostConsole host(headless);
+    Console& console = host.console();
+    code = runNotingEnd(console, programName, [&] { body(console); }, endLine);
+  }
+  std::fputs(endLine.c_str(), stderr);
+  return code;
 }
 
 }  // namespace pithy

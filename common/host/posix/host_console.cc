@@ -57,9 +57,7 @@ HostConsole::HostConsole(HeadlessOutput headless) {
     presenter_ = std::make_unique<HeadlessTranscript>(stdout);
   }
   if (keysFromTerminal) {
-    keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, [terminalPresenter] {
-      if (terminalPresenter != nullptr) terminalPresenter->redrawIfResized();
-    });
+    keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, terminalPresenter);
   } else {
     keys_ = std::make_unique<PipeKeys>(STDIN_FILENO);
   }
