@@ -60,6 +60,14 @@ HANDLE openExisting(std::string_view dosName, const std::string& hostName, DWORD
     ::CloseHandle(handle);
     failFileAccess(ERROR_ACCESS_DENIED, FileAccess::open, dosName, hostName);
   }
+  // The system refuses such an open by itself; a host that lets an administrator write anything
+  // (Wine run as root) does not, so the attribute is looked at here too.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if ((access & GENERIC_WRITE) != 0 && ::GetFileInformationByHandle(handle, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    ::CloseHandle(handle);
+    failFileAccess(ERROR_ACCESS_DENIED, FileAccess::open, dosName, hostName);
+  }
   return handle;
 }
 
