@@ -1,8 +1,9 @@
 // PITHYCFG on a real terminal: tmux gives it an 80x25 pseudo-terminal, the test reads the screen
 // that tmux shows and types into it, as a sysop at the keyboard would. The menu stands at the
-// top-left, a save round trip reaches PITHY.CFG, Ctrl-C leaves without saving, a resize draws the
-// menu again, and the terminal settings (stty -g) are as before every time. Skipped where tmux is
-// not installed.
+// top-left, a save round trip reaches PITHY.CFG and the last message stays readable above the
+// shell's next output, Ctrl-C leaves without saving, a resize draws the menu again, a 60x20
+// terminal shows the small-window notice and drops the keys until it is made larger, and the
+// terminal settings (stty -g) are as before every time. Skipped where tmux is not installed.
 #include <unistd.h>
 
 #include <chrono>
@@ -41,9 +42,10 @@ bool eventually(const std::function<bool()>& condition) {
   return false;
 }
 
-// PITHYCFG in its own tmux session of 80x25, on a board with the default PITHY.CFG. The shell
-// around it notes the terminal settings before and after and the exit status; `done` says that
-// the editor has ended.
+// PITHYCFG in its own tmux session (80x25 unless a test says otherwise), on a board with the
+// default PITHY.CFG. The shell around it notes the terminal settings before and after and the
+// exit status, and writes "Next output" as the next program would; `done` says that the editor
+// has ended.
 class EditorInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,12 +53,13 @@ class EditorInTmux : public ::testing::Test {
     testing::writeConfig(dir_, testing::defaultBoardConfig());
     // The backslash keeps $? from the shell that starts tmux; the one inside tmux expands it.
     const std::string shell = "stty -g > before; '" PITHYCFG_PROGRAM
-                              "'; echo \\$? > status; stty -g > after; touch done; sleep 60";
-    ASSERT_EQ(std::system(("tmux new-session -d -s " + session_ + " -x 80 -y 25 -c '" + dir_.path().string() +
-                           "' \"" + shell + "\"")
+                              "'; echo \\$? > status; echo Next output; stty -g > after; touch done; sleep 60";
+    ASSERT_EQ(std::system(("tmux new-session -d -s " + session_ + " -x " + std::to_string(columns_) + " -y " +
+                           std::to_string(rows_) + " -c '" + dir_.path().string() + "' \"" + shell + "\"")
                               .c_str()),
               0);
-    ASSERT_TRUE(screenShows("Exit without Saving")) << screen();
+    ASSERT_TRUE(screenShows(columns_ >= 80 && rows_ >= 25 ? "Exit without Saving" : "it needs 80x25"))
+        << screen();
   }
   void TearDown() override { (void)!std::system(("tmux kill-session -t " + session_ + " 2>/dev/null").c_str()); }
 
@@ -89,6 +92,8 @@ class EditorInTmux : public ::testing::Test {
     return dir_.read("status");
   }
 
+  int columns_ = 80;
+  int rows_ = 25;
   TempDir dir_;
   std::string session_ = "pithycfg-test-" + std::to_string(::getpid());
 };
@@ -106,6 +111,13 @@ TEST_F(EditorInTmux, ShowsTheMenuTopLeftAndSaves) {
   ConfigRecord saved = testing::defaultBoardConfig();
   saved.ansiPath = "NEW.ANS";
   EXPECT_EQ(dir_.read("PITHY.CFG"), testing::bytesOf(saved));
+  // The last message still reads so, and the next output starts at column 1 below it.
+  ASSERT_TRUE(screenShows("Next output")) << screen();
+  const std::vector<std::string> after = screenLines();
+  ASSERT_GE(after.size(), 24u);
+  EXPECT_EQ(after[0], " PITHY Configuration Editor v4.65");
+  EXPECT_EQ(after[22], " Configuration file saved...");
+  EXPECT_EQ(after[23], "Next output");
 }
 
 TEST_F(EditorInTmux, CtrlCLeavesWithoutSaving) {
@@ -131,6 +143,33 @@ TEST_F(EditorInTmux, ResizeDrawsTheMenuAgainAtTheTopLeft) {
   EXPECT_TRUE(redrawn) << screen();
   sendKeys("y x y");
   EXPECT_EQ(finish(), "0\n");
+}
+
+class EditorInSmallTmux : public EditorInTmux {
+ protected:
+  EditorInSmallTmux() {
+    columns_ = 60;
+    rows_ = 20;
+  }
+};
+
+TEST_F(EditorInSmallTmux, ShowsTheNoticeDropsTheKeysAndDrawsTheMenuOnceLargeEnough) {
+  EXPECT_TRUE(screenShows("This window is 60x20; it needs 80x25.")) << screen();
+  EXPECT_EQ(screen().find("PITHY Configuration Editor"), std::string::npos) << screen();
+  sendKeys("a n e w Enter q y");  // would change and save the ANSI path, were they taken
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(dir_.exists("done"));
+  resize(80, 25);
+  const bool redrawn = eventually([&] {
+    const std::vector<std::string> lines = screenLines();
+    return lines.size() >= 21 && lines[0] == " PITHY Configuration Editor v4.65" &&
+           lines[3] == " ( A ) ANSI Path & FileName     : PITHY.ANS" && lines[20] == " ( X ) Exit without Saving";
+  });
+  EXPECT_TRUE(redrawn) << screen();
+  EXPECT_EQ(screen().find("80x25"), std::string::npos) << screen();
+  sendKeys("x y");
+  EXPECT_EQ(finish(), "0\n");
+  EXPECT_EQ(dir_.read("PITHY.CFG"), testing::bytesOf(testing::defaultBoardConfig()));
 }
 
 #endif

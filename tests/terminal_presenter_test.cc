@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "common/small_screen_notice.h"
 #include "common/test_console.h"
 #include "tests/support/terminal_model.h"
 
@@ -287,6 +288,118 @@ TEST(TerminalPresenter, DrawsTheWholeScreenAgainAfterAResize) {
   EXPECT_EQ(rig.terminal.cell(30, 97).glyph, U' ');
 }
 
+// The small-window notice of a program that waits for keys: the rows of the model terminal that
+// hold text, joined by spaces.
+std::string textShown(const TerminalModel& terminal) {
+  std::string text;
+  for (int row = 1; row <= terminal.rows(); ++row) {
+    std::string line = terminal.rowText(row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (line.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += line;
+  }
+  return text;
+}
+
+// A menu in white on blue with the question on row 23, waiting for a key.
+void drawMenuAndWaitForKey(Rig& rig) {
+  rig.fillScreen(' ', 0x1F);
+  rig.console.moveCursor(2, 1);
+  rig.console.setTextAttribute(0x1F);
+  rig.console.writeText("Menu");
+  rig.console.moveCursor(2, 23);
+  rig.console.writeText("Your choice?");
+  rig.show();
+  rig.presenter.keyWanted();
+  rig.terminal.feed(rig.sink.take());
+}
+
+void resize(Rig& rig, int rows, int columns) {
+  rig.terminal.resize(rows, columns);
+  rig.window.current = {rows, columns};
+  rig.window.resized = true;
+}
+
+TEST(SmallWindowNotice, ShowsInsteadOfTheScreenWhileAKeyIsWantedAndTheScreenComesBackWhenLarge) {
+  Rig rig(20, 60);
+  drawMenuAndWaitForKey(rig);
+  EXPECT_TRUE(rig.presenter.noticeShown());
+  EXPECT_EQ(textShown(rig.terminal), smallScreenNotice(60, 20));
+  EXPECT_EQ(rig.terminal.pcAttribute(1, 1), -1);  // in the terminal's own colours
+  EXPECT_FALSE(rig.terminal.cursorVisible());
+  EXPECT_FALSE(rig.presenter.takesKeys());
+
+  resize(rig, 25, 80);
+  EXPECT_TRUE(rig.presenter.takesKeys());
+  const std::string redraw = rig.sink.take();
+  rig.terminal.feed(redraw);
+  std::printf("redraw after the notice: %zu bytes\n", redraw.size());
+  EXPECT_EQ(rig.terminal.rowText(1).substr(0, 6), " Menu ");
+  EXPECT_EQ(rig.terminal.rowText(23).substr(0, 14), " Your choice? ");
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(rig.terminal.pcAttribute(row, 80), 0x1F) << row;
+  EXPECT_TRUE(rig.terminal.cursorVisible());
+  EXPECT_EQ(rig.terminal.cursorRow(), 23);
+  EXPECT_EQ(rig.terminal.cursorColumn(), 14);
+  EXPECT_EQ(rig.terminal.unknown(), std::vector<std::string>{});
+}
+
+TEST(SmallWindowNotice, ShowsWhileTheTerminalIsLessThanEightyByTwentyFiveEitherWay) {
+  const SizeCase cases[] = {{"Exact", 25, 80},   {"Larger", 30, 100}, {"OneRowShort", 24, 80},
+                            {"OneColumnShort", 25, 79}, {"Small", 20, 60},  {"Narrow", 25, 12},
+                            {"OneRow", 1, 80}};
+  for (const SizeCase& c : cases) {
+    Rig rig(c.rows, c.columns);
+    drawMenuAndWaitForKey(rig);
+    const bool small = c.rows < 25 || c.columns < 80;
+    EXPECT_EQ(rig.presenter.noticeShown(), small) << c.name;
+    EXPECT_EQ(rig.presenter.takesKeys(), !small) << c.name;
+    if (!small) continue;
+    // Cut at spaces into lines that stay off the last column; the first lines when it is short.
+    for (int row = 1; row <= c.rows; ++row) EXPECT_EQ(rig.terminal.cell(row, c.columns).glyph, U' ') << c.name;
+    const std::string notice = smallScreenNotice(c.columns, c.rows);
+    EXPECT_EQ(notice.substr(0, textShown(rig.terminal).size()), textShown(rig.terminal)) << c.name;
+    if (c.rows > 3) {
+      EXPECT_EQ(textShown(rig.terminal), notice) << c.name;
+    }
+    EXPECT_EQ(rig.terminal.unknown(), std::vector<std::string>{}) << c.name;
+  }
+}
+
+TEST(SmallWindowNotice, IsDrawnAgainForEachNewSizeAndNotAtEachChange) {
+  Rig rig(20, 60);
+  drawMenuAndWaitForKey(rig);
+  rig.console.writeText("x");  // a change while the notice shows sends nothing
+  rig.presenter.keyWanted();
+  EXPECT_EQ(rig.sink.take(), "");
+  resize(rig, 22, 70);
+  rig.presenter.keyWanted();
+  rig.terminal.feed(rig.sink.take());
+  EXPECT_EQ(textShown(rig.terminal), smallScreenNotice(70, 22));
+}
+
+TEST(SmallWindowNotice, AProgramThatNeverWaitsForAKeyDrawsWhatFits) {
+  Rig rig(20, 60);
+  rig.fillScreen('.', 0x1F);
+  rig.show();
+  EXPECT_FALSE(rig.presenter.noticeShown());
+  EXPECT_EQ(rig.terminal.cell(20, 60).glyph, U'.');
+}
+
+TEST(SmallWindowNotice, AtTheEndTheLastScreenIsDrawnAsFarAsItFits) {
+  Rig rig(20, 60);
+  drawMenuAndWaitForKey(rig);
+  rig.presenter.finish();
+  rig.terminal.feed(rig.sink.take());
+  EXPECT_EQ(textShown(rig.terminal).find("80x25"), std::string::npos);
+  ASSERT_FALSE(rig.terminal.history().empty());
+  EXPECT_EQ(rig.terminal.history().back().substr(0, 5), " Menu");  // scrolled up one line
+  EXPECT_EQ(rig.terminal.pcAttribute(19, 60), 0x1F);
+  EXPECT_EQ(rig.terminal.cursorRow(), 20);
+  EXPECT_EQ(rig.terminal.cursorColumn(), 1);
+  EXPECT_TRUE(rig.terminal.cursorVisible());
+}
+
 struct CursorCase {
   const char* name;
   std::uint8_t start, end;
@@ -393,7 +506,7 @@ TEST(TerminalPresenter, ToneAndBellRingTheTerminalBellOncePerTone) {
   EXPECT_EQ(rig.terminal.bells(), 2);
 }
 
-TEST(TerminalPresenter, FinishPutsBackEveryModeAndLeavesTheCursorAtTheProgramsCursor) {
+TEST(TerminalPresenter, FinishPutsBackEveryModeAndLeavesTheScreenAsItWas) {
   Rig rig;
   rig.console.setCursorShape(0x20, 0x00);
   rig.fillScreen(' ', 0x1F);
@@ -409,12 +522,113 @@ TEST(TerminalPresenter, FinishPutsBackEveryModeAndLeavesTheCursorAtTheProgramsCu
   EXPECT_TRUE(rig.terminal.attributesReset());
   EXPECT_TRUE(rig.terminal.autowrap());
   EXPECT_EQ(rig.terminal.cursorShape(), 0);
-  EXPECT_EQ(rig.terminal.cursorRow(), 12);
-  EXPECT_EQ(rig.terminal.cursorColumn(), 30);
   EXPECT_EQ(rig.terminal.pcAttribute(1, 1), 0x1F);  // the screen is not cleared
+  EXPECT_EQ(rig.console.cursorRow(), 12);           // the program's cursor stays where it was
+  EXPECT_EQ(rig.console.cursorColumn(), 30);
   rig.console.writeText("after");
   rig.presenter.flush();
   EXPECT_EQ(rig.sink.take(), "");
+}
+
+// Where the terminal's cursor goes at the end of a full screen: column 1 of the line below the
+// last row that shows anything, scrolling the screen up one line when that row is the
+// terminal's last, and the same after a signal.
+struct LeaveCase {
+  const char* name;
+  int rows, columns;    // the terminal
+  int lastRow;          // the screen's last row in use (0: none)
+  std::uint8_t fill;    // the attribute of the rows in use
+  int cursorRow;        // the terminal's cursor at the end
+  int scrolledLines;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+
+class LeavingTheFullScreen : public ::testing::TestWithParam<LeaveCase> {
+ protected:
+  // The program's screen: "Row N" on rows 1..lastRow, the rest blank on black; the program's
+  // cursor at row 3 column 21, hidden.
+  static void paint(Rig& rig, const LeaveCase& c) {
+    rig.console.setCursorShape(0x20, 0x00);
+    rig.console.clearWindow();
+    for (int row = 1; row <= c.lastRow; ++row) {
+      rig.console.moveCursor(1, row);
+      rig.console.setTextAttribute(c.fill);
+      rig.console.writeText("Row " + std::to_string(row));
+    }
+    rig.console.moveCursor(21, 3);
+  }
+  static void expectLeftBelow(const TerminalModel& terminal, const LeaveCase& c) {
+    EXPECT_EQ(terminal.cursorColumn(), 1);
+    EXPECT_EQ(terminal.cursorRow(), c.cursorRow);
+    const int shownRows = std::min(c.rows, 25);
+    for (int row = 1 + c.scrolledLines; row <= std::min(c.lastRow, shownRows); ++row) {
+      EXPECT_EQ(terminal.rowText(row - c.scrolledLines).substr(0, 8),
+                ("Row " + std::to_string(row) + "    ").substr(0, 8))
+          << "row " << row;
+    }
+    EXPECT_EQ(terminal.rowText(c.cursorRow), std::string(static_cast<std::size_t>(c.columns), ' '));
+  }
+};
+
+TEST_P(LeavingTheFullScreen, PutsTheCursorAtColumnOneBelowTheLastRowInUse) {
+  const LeaveCase& c = GetParam();
+  Rig rig(c.rows, c.columns);
+  paint(rig, c);
+  rig.show();
+  const int scrollsBefore = rig.terminal.scrolls();
+  rig.presenter.finish();
+  rig.terminal.feed(rig.sink.take());
+  EXPECT_EQ(rig.terminal.scrolls() - scrollsBefore, c.scrolledLines);
+  expectLeftBelow(rig.terminal, c);
+}
+
+TEST_P(LeavingTheFullScreen, ASignalLeavesTheCursorInTheSamePlace) {
+  const LeaveCase& c = GetParam();
+  Rig rig(c.rows, c.columns);
+  paint(rig, c);
+  rig.show();
+  const int scrollsBefore = rig.terminal.scrolls();
+  char restore[terminalRestoreMaxBytes];
+  rig.terminal.feed(std::string_view(restore, formatTerminalRestore(rig.exitState, true, restore, sizeof restore)));
+  EXPECT_EQ(rig.terminal.scrolls() - scrollsBefore, c.scrolledLines);
+  expectLeftBelow(rig.terminal, c);
+  EXPECT_TRUE(rig.terminal.cursorVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, LeavingTheFullScreen,
+    ::testing::Values(LeaveCase{"MessageOnRow23", 25, 80, 23, 0x0A, 24, 0},
+                      LeaveCase{"BlueToTheLastRow", 25, 80, 25, 0x1F, 25, 1},
+                      LeaveCase{"TallerTerminal", 40, 100, 25, 0x1F, 26, 0},
+                      LeaveCase{"ShorterTerminal", 20, 80, 23, 0x0A, 20, 1},
+                      LeaveCase{"BlankScreen", 25, 80, 0, 0x07, 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalPresenter, ARowOfBlanksOnAColouredBackgroundIsInUse) {
+  Rig rig;
+  rig.console.clearWindow();
+  rig.putCell(22, 80, ' ', 0x10);  // a blue blank in the last column
+  rig.show();
+  rig.presenter.finish();
+  rig.terminal.feed(rig.sink.take());
+  EXPECT_EQ(rig.terminal.cursorRow(), 23);
+  EXPECT_EQ(rig.terminal.cursorColumn(), 1);
+}
+
+TEST(TerminalPresenter, LineModeEndsOnAFreshLineWhenTheTextEndedMidLine) {
+  Rig rig;
+  rig.console.writeLine("Old configuration found.");
+  rig.console.writeText("Convert it (Y/N)? ");
+  rig.show();
+  char restore[terminalRestoreMaxBytes];
+  const std::string afterSignal(restore, formatTerminalRestore(rig.exitState, true, restore, sizeof restore));
+  EXPECT_NE(afterSignal.find("\r\n"), std::string::npos);
+  rig.presenter.finish();
+  rig.terminal.feed(rig.sink.take());
+  EXPECT_EQ(rig.terminal.cursorRow(), 3);
+  EXPECT_EQ(rig.terminal.cursorColumn(), 1);
+  EXPECT_EQ(rig.terminal.rowText(2).substr(0, 17), "Convert it (Y/N)?");
 }
 
 TEST(TerminalPresenter, LineModeRunThatChangedNothingSendsNoRestoreBytes) {

@@ -1,7 +1,8 @@
 // Programs on a pseudo-terminal, as a sysop runs them: raw keys decoded end to end, a resize
-// redrawn, and the terminal put back (modes as before, cursor visible, attributes reset, cursor
-// at the program's cursor) after a normal end, a run-time error, the end of keyboard input and
-// SIGINT, SIGTERM, SIGHUP and Ctrl-C, with exit code 128 + the signal and no temporary file left.
+// redrawn, the small-window notice, and the terminal put back (modes as before, cursor visible,
+// attributes reset, cursor at column 1 below the last screen) after a normal end, a run-time
+// error, the end of keyboard input and SIGINT, SIGTERM, SIGHUP and Ctrl-C, with exit code 128 +
+// the signal and no temporary file left.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -37,11 +38,12 @@ bool sameModes(const termios& a, const termios& b) {
 // A program body run by the host console in a child process on a fresh 80x25 pseudo-terminal.
 class PtyRun {
  public:
-  PtyRun(const TempDir& dir, std::function<void(Console&)> body, bool keysFromNull = false)
-      : terminal_(25, 80) {
+  PtyRun(const TempDir& dir, std::function<void(Console&)> body, bool keysFromNull = false, int rows = 25,
+         int columns = 80)
+      : terminal_(rows, columns) {
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
     EXPECT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
     EXPECT_EQ(::tcgetattr(slave_, &before_), 0);
     pid_ = ::fork();
@@ -77,6 +79,15 @@ class PtyRun {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   void signal(int signalNumber) { ::kill(pid_, signalNumber); }
+  // Waits until the program has read every byte typed (or 10 seconds pass).
+  bool keysRead() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int waiting = 1; waiting > 0;) {
+      if (::ioctl(slave_, FIONREAD, &waiting) != 0 || std::chrono::steady_clock::now() > end) return false;
+      if (waiting > 0) readSome(10);
+    }
+    return true;
+  }
   void resize(int rows, int columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -153,6 +164,18 @@ void paintAndPlaceCursor(Console& console, std::string_view text) {
   console.moveCursor(30, 12);
 }
 
+// The whole 80x25 screen is in use (blue to the last row): it scrolls up one line, its first row
+// into the terminal's history, and the cursor stands at column 1 of the fresh last row.
+void expectLeftBelowTheScreen(PtyRun& run, std::string_view firstRow) {
+  ASSERT_FALSE(run.terminal().history().empty());
+  EXPECT_EQ(run.terminal().history().back().substr(0, firstRow.size()), firstRow);
+  EXPECT_EQ(run.terminal().pcAttribute(24, 80), 0x1F);
+  EXPECT_EQ(run.terminal().rowText(25), std::string(80, ' '));
+  EXPECT_EQ(run.terminal().pcAttribute(25, 1), -1);
+  EXPECT_EQ(run.terminal().cursorRow(), 25);
+  EXPECT_EQ(run.terminal().cursorColumn(), 1);
+}
+
 void expectRestored(PtyRun& run) {
   EXPECT_TRUE(run.modesRestored());
   EXPECT_TRUE(run.terminal().cursorVisible());
@@ -170,10 +193,7 @@ TEST(TerminalSession, NormalEndPutsTheTerminalBackAndLeavesTheScreen) {
   });
   EXPECT_EQ(run.finish(), 0);
   expectRestored(run);
-  EXPECT_EQ(run.terminal().rowText(1).substr(0, 15), "Finished screen");
-  EXPECT_EQ(run.terminal().pcAttribute(25, 80), 0x1F);
-  EXPECT_EQ(run.terminal().cursorRow(), 12);
-  EXPECT_EQ(run.terminal().cursorColumn(), 30);
+  expectLeftBelowTheScreen(run, "Finished screen");
 }
 
 TEST(TerminalSession, RunTimeErrorPutsTheTerminalBack) {
@@ -188,6 +208,8 @@ TEST(TerminalSession, RunTimeErrorPutsTheTerminalBack) {
   EXPECT_EQ(run.finish(), errorFileNotFound);
   expectRestored(run);
   EXPECT_TRUE(run.showsText("Runtime error 2"));
+  EXPECT_EQ(run.terminal().cursorRow(), 25);
+  EXPECT_EQ(run.terminal().cursorColumn(), 1);
 }
 
 TEST(TerminalSession, EndOfKeyboardInputEndsWithOneLineAndExitCodeOne) {
@@ -201,9 +223,10 @@ TEST(TerminalSession, EndOfKeyboardInputEndsWithOneLineAndExitCodeOne) {
       /*keysFromNull=*/true);
   EXPECT_EQ(run.finish(), 1);
   expectRestored(run);
-  // The message comes where the program's (hidden) cursor stood, and the cursor goes on after it.
-  EXPECT_EQ(run.terminal().rowText(12).find("PTYTEST: keyboard input ended"), 29u);
-  EXPECT_GT(run.terminal().cursorRow(), 12);
+  // The message comes on a line of its own below the screen, and the cursor goes on after it.
+  EXPECT_EQ(run.terminal().rowText(24).find("PTYTEST: keyboard input ended"), 0u);
+  EXPECT_EQ(run.terminal().pcAttribute(23, 80), 0x1F);
+  EXPECT_EQ(run.terminal().cursorRow(), 25);
   EXPECT_EQ(run.terminal().cursorColumn(), 1);
 }
 
@@ -238,8 +261,7 @@ TEST_P(EndingSignal, RemovesTemporaryFilesRestoresTheTerminalAndExitsWith128Plus
   EXPECT_EQ(run.finish(), 128 + c.signalNumber);
   expectRestored(run);
   EXPECT_EQ(dir.names(), std::vector<std::string>{});
-  EXPECT_EQ(run.terminal().cursorRow(), 12);
-  EXPECT_EQ(run.terminal().cursorColumn(), 30);
+  expectLeftBelowTheScreen(run, "Waiting for a key");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
@@ -291,6 +313,50 @@ TEST(TerminalSession, ResizeWhileWaitingForAKeyDrawsTheScreenAgain) {
   EXPECT_EQ(run.finish(), 0);
   EXPECT_EQ(run.terminal().pcAttribute(25, 80), 0x1F);
   EXPECT_EQ(run.terminal().pcAttribute(25, 81), -1);
+}
+
+// A program that shows the key it gets, in a 60x20 terminal.
+struct SmallTerminalRun {
+  static void body(Console& console) {
+    paintAndPlaceCursor(console, "Menu");
+    const std::uint8_t key = console.readKey();
+    console.moveCursor(1, 23);
+    console.writeText("Got ");
+    console.writeInteger(key);
+    console.readKey();
+  }
+  TempDir dir;
+  PtyRun run{dir, body, false, 20, 60};
+};
+
+TEST(TerminalSession, SmallTerminalShowsTheNoticeDropsKeysAndDrawsTheScreenOnceLargeEnough) {
+  SmallTerminalRun small;
+  PtyRun& run = small.run;
+  ASSERT_TRUE(run.showsText("60x20; it needs 80x25."));
+  run.type("x");
+  ASSERT_TRUE(run.keysRead());
+  const std::size_t before = run.bytes().size();
+  run.resize(25, 80);
+  ASSERT_TRUE(run.readUntil([&](const TerminalModel& t) { return t.rowText(1).starts_with("Menu"); }))
+      << run.bytes().substr(before);
+  std::printf("redraw after the notice: %zu bytes\n", run.bytes().size() - before);
+  run.type("y");
+  ASSERT_TRUE(run.showsText("Got 121"));  // the x typed under the notice was dropped
+  run.type("q");
+  EXPECT_EQ(run.finish(), 0);
+  expectRestored(run);
+}
+
+TEST(TerminalSession, CtrlCUnderTheNoticeEndsTheProgramAndPutsTheTerminalBack) {
+  SmallTerminalRun small;
+  PtyRun& run = small.run;
+  ASSERT_TRUE(run.showsText("it needs 80x25."));
+  run.type("\x03");
+  EXPECT_EQ(run.finish(), 128 + SIGINT);
+  expectRestored(run);
+  EXPECT_EQ(run.terminal().cursorColumn(), 1);
+  EXPECT_GE(run.terminal().cursorRow(), 2);
+  EXPECT_EQ(run.terminal().rowText(run.terminal().cursorRow()), std::string(60, ' '));
 }
 
 TEST(TerminalSession, TermDecidesWhetherToDrawAndToSetCursorShapes) {

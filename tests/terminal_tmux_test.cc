@@ -1,6 +1,7 @@
 // PITHY in tmux at exactly 80x25, as a sysop sees it: the framed and the plain screen cell for
 // cell and colour for colour as the emulated console holds them at the end of the same run, the
-// cursor where the program left it, and the terminal modes (stty -g) unchanged afterwards.
+// cursor at column 1 of the line below the last row in use (the framed screen, in use to its last
+// row, scrolled up one line for it), and the terminal modes (stty -g) unchanged afterwards.
 // Skipped where tmux is not installed.
 #include <gtest/gtest.h>
 
@@ -74,7 +75,19 @@ TEST_P(PithyInTmux, ShowsTheScreenCellForCellAndLeavesTheTerminalAsItWas) {
   while (!dir.exists("stty.after") && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  const std::string capture = commandOutput(tmux + " capture-pane -p -e -N");
+  // The last row that shows anything: a glyph, or a background other than black.
+  int lastRowInUse = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const std::uint8_t character = expected.character(column, row);
+      if ((character != ' ' && character != 0 && character != 0xFF) || (expected.attribute(column, row) & 0x70) != 0)
+        lastRowInUse = row;
+    }
+  }
+  const int scrolled = lastRowInUse == 25 ? 1 : 0;
+  EXPECT_EQ(scrolled, fancy ? 1 : 0) << "the framed screen reaches the last row, the plain one does not";
+  const std::string capture =
+      commandOutput(tmux + " capture-pane -p -e -N -S " + std::to_string(-scrolled) + " -E 24");
   const std::string cursor = commandOutput(tmux + " display-message -p '#{cursor_x},#{cursor_y}'");
   const std::string size = commandOutput(tmux + " display-message -p '#{pane_width}x#{pane_height}'");
   std::system((tmux + " kill-server 2>/dev/null").c_str());
@@ -111,8 +124,7 @@ TEST_P(PithyInTmux, ShowsTheScreenCellForCellAndLeavesTheTerminalAsItWas) {
     }
   }
   EXPECT_EQ(mismatches, 0);
-  EXPECT_EQ(cursor, std::to_string(expected.console().cursorColumn() - 1) + "," +
-                        std::to_string(expected.console().cursorRow() - 1) + "\n");
+  EXPECT_EQ(cursor, "0," + std::to_string(lastRowInUse - scrolled) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PithyInTmux, ::testing::Values(true, false),

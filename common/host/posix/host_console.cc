@@ -57,9 +57,7 @@ HostConsole::HostConsole(HeadlessOutput headless) {
     presenter_ = std::make_unique<HeadlessTranscript>(stdout);
   }
   if (keysFromTerminal) {
-    keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, [terminalPresenter] {
-      if (terminalPresenter != nullptr) terminalPresenter->redrawIfResized();
-    });
+    keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, terminalPresenter);
   } else {
     keys_ = std::make_unique<PipeKeys>(STDIN_FILENO);
   }
@@ -73,34 +71,6 @@ HostConsole::~HostConsole() {
   presenter_.reset();
   keys_.reset();
   terminal_.reset();
-}
-
-int runGuarded(Console& console, std::string_view programName, const std::function<void()>& body) {
-  int code = 0;
-  try {
-    console.startUp();
-    body();
-  } catch (const ProgramExit& exit) {
-    code = exit.code;
-  } catch (const RuntimeError& error) {
-    // The report stands on a line of its own, also when the error cut a line short (a read
-    // error in the middle of the generator's search line).
-    if (console.cursorColumn() != console.window().left) console.lineEnd();
-    console.writeLine(error.what());
-    code = error.number();
-  } catch (const KeyInputEnded&) {
-    std::fprintf(stderr, "%.*s: keyboard input ended; nothing more was done.\n",
-                 static_cast<int>(programName.size()), programName.data());
-    code = 1;
-  }
-  return code;
-}
-
-int runHostProgram(std::string_view programName, HeadlessOutput headless,
-                   const std::function<void(Console&)>& body) {
-  HostConsole host(headless);
-  Console& console = host.console();
-  return runGuarded(console, programName, [&] { body(console); });
 }
 
 }  // namespace pithy

@@ -4,28 +4,38 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 
 namespace pithy {
 
 std::optional<std::uint8_t> TerminalKeys::nextKey() {
   for (;;) {
-    if (const auto key = decoder_.next()) return key;
+    while (const auto key = decoder_.next()) {
+      if (screen_ == nullptr || screen_->takesKeys()) return key;
+    }
     if (ended_) return std::nullopt;
     readMore();
   }
 }
 
 // Waits for bytes (without end, or for the rest of an open sequence) and feeds them; a wait that
-// runs out closes the sequence, a hang-up or a read error ends the input.
+// runs out closes the sequence, a hang-up or a read error ends the input. A wait woken by a
+// signal returns, and the next one brings the screen up to date first.
 void TerminalKeys::readMore() {
+  sigset_t resize;
+  sigset_t previous;
+  sigemptyset(&resize);
+  sigaddset(&resize, SIGWINCH);
+  ::sigprocmask(SIG_BLOCK, &resize, &previous);
+  if (screen_ != nullptr) screen_->keyWanted();
   pollfd ready{fd_, POLLIN, 0};
-  const int waitMillis = decoder_.waitingForMore() ? KeyDecoder::escapeWaitMillis : -1;
-  const int polled = ::poll(&ready, 1, waitMillis);
+  const timespec escapeWait{0, static_cast<long>(KeyDecoder::escapeWaitMillis) * 1000000L};
+  const int polled = ::ppoll(&ready, 1, decoder_.waitingForMore() ? &escapeWait : nullptr, &previous);
+  const int pollError = errno;
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (polled < 0) {
-    if (errno == EINTR) {
-      if (onWake_) onWake_();
-      return;
-    }
+    if (pollError == EINTR) return;
     ended_ = true;
   } else if (polled == 0) {
     decoder_.timeout();

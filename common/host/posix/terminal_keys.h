@@ -1,26 +1,41 @@
 // Keys from standard input when it is a terminal: the bytes read as they come (several keys may
 // arrive in one read) and decoded by KeyDecoder into PC keys. While a sequence is open the reader
-// waits KeyDecoder::escapeWaitMillis for its next byte, so a lone Escape is 27. A signal that
-// wakes the wait (SIGWINCH) runs the wake hook, for the presenter to redraw. The input has ended
-// when the terminal hangs up.
+// waits KeyDecoder::escapeWaitMillis for its next byte, so a lone Escape is 27. The input has
+// ended when the terminal hangs up.
+//
+// The keys tell the screen they are typed at when a key is wanted and whenever a signal (SIGWINCH)
+// wakes the wait, so that it shows what the sysop is asked, drawn for the terminal's size; SIGWINCH
+// is held off from that moment until the wait begins, so no resize slips in between. A key the
+// screen does not take (the sysop cannot see the screen) is dropped.
 #pragma once
 
-#include <functional>
+#include <cstdint>
+#include <optional>
 
 #include "common/console.h"
 #include "common/host/posix/terminal_key_decoder.h"
 
 namespace pithy {
 
+// The screen's side of a key wait.
+class KeyScreen {
+ public:
+  virtual ~KeyScreen() = default;
+  // A key is wanted, or the wait for one was woken: bring the terminal up to date.
+  virtual void keyWanted() = 0;
+  // False while a key typed now would answer a screen the sysop cannot see.
+  virtual bool takesKeys() = 0;
+};
+
 class TerminalKeys : public KeySource {
  public:
-  explicit TerminalKeys(int fd, std::function<void()> onWake = {}) : fd_(fd), onWake_(std::move(onWake)) {}
+  explicit TerminalKeys(int fd, KeyScreen* screen = nullptr) : fd_(fd), screen_(screen) {}
   std::optional<std::uint8_t> nextKey() override;
 
  private:
   void readMore();
   int fd_;
-  std::function<void()> onWake_;
+  KeyScreen* screen_;
   KeyDecoder decoder_;
   bool ended_ = false;
 };

@@ -3,8 +3,11 @@
 #include "common/host/posix/terminal_presenter.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "common/cp437.h"
+#include "common/small_screen_notice.h"
 
 namespace pithy {
 namespace {
@@ -27,6 +30,31 @@ constexpr int blinkingUnderlineShape = 3;
 // Scan lines of a character cell: 14 on the monochrome adapter, 8 on the colour one.
 constexpr int monochromeCellLines = 14;
 constexpr int colourCellLines = 8;
+
+bool isBlankGlyph(std::uint8_t character) { return character == ' ' || character == 0x00 || character == 0xFF; }
+
+// The notice cut into lines at spaces, each shorter than the terminal is wide (so that none
+// touches the last column); a word longer than that is cut.
+std::vector<std::string> noticeLines(std::string_view text, int columns) {
+  const std::size_t width = static_cast<std::size_t>(std::max(columns - 1, 1));
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > width) lines.push_back(std::exchange(line, {}));
+    while (word.size() > width) {
+      lines.emplace_back(word.substr(0, width));
+      word.remove_prefix(width);
+    }
+    if (!line.empty()) line.push_back(' ');
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
 
 void appendNumber(std::string& out, int value) {
   char digits[12];
@@ -64,6 +92,7 @@ void TerminalPresenter::attach(const Console& console) {
 void TerminalPresenter::textWritten(std::string_view bytes, std::uint8_t attribute) {
   if (fullScreen_ || finished_) return;
   for (char c : bytes) {
+    if (c != '\a') lineOpen_ = c != '\n';
     if (c == '\r' || c == '\n' || c == '\b') {
       out_.push_back(c);
     } else if (c != '\a') {
@@ -118,6 +147,20 @@ void TerminalPresenter::bell() {
 // The terminal has no speaker to tune: a tone rings the bell once.
 void TerminalPresenter::toneOn(unsigned) { bell(); }
 
+void TerminalPresenter::keyWanted() {
+  if (finished_) return;
+  waitsForKeys_ = true;
+  takeResize();
+  if (fullScreen_ && noticeWanted() && !noticeShown_) dirty_ = true;
+  if (fullScreen_ && dirty_) drawFrame();
+  send();
+}
+
+bool TerminalPresenter::takesKeys() {
+  keyWanted();
+  return !noticeShown_;
+}
+
 void TerminalPresenter::redrawIfResized() {
   if (finished_) return;
   takeResize();
@@ -127,10 +170,9 @@ void TerminalPresenter::redrawIfResized() {
 
 void TerminalPresenter::finish() {
   if (finished_) return;
+  ending_ = true;
+  if (noticeShown_) dirty_ = true;
   flush();
-  if (fullScreen_ && console_ != nullptr) {
-    placeCursor(std::min(size_.rows, Console::rows), std::min(size_.columns, Console::columns));
-  }
   char restore[terminalRestoreMaxBytes];
   out_.append(restore, formatTerminalRestore(exit_, false, restore, sizeof restore));
   send();
@@ -138,6 +180,8 @@ void TerminalPresenter::finish() {
   exit_.cursorHidden = 0;
   exit_.shapeSet = 0;
   exit_.fullScreen = 0;
+  exit_.lineOpen = 0;
+  exit_.lastRowInUse = 0;
   finished_ = true;
 }
 
@@ -159,9 +203,16 @@ bool TerminalPresenter::frameDue() {
   return !sentOnce_ || clock_.nowMillis() - lastSendMillis_ >= frameIntervalMillis;
 }
 
+// While the bytes go out, a signal's restore assumes the lower of the rows in use before and
+// after, and an open line: a write cut short may leave either.
 void TerminalPresenter::send() {
   if (out_.empty()) return;
+  const int lastRowBefore = exit_.lastRowInUse;
+  exit_.lastRowInUse = std::max(lastRowBefore, lastRowInUse_);
+  exit_.lineOpen = 1;
   sink_.write(out_);
+  exit_.lastRowInUse = lastRowInUse_;
+  exit_.lineOpen = lineOpen_;
   out_.clear();
   sentOnce_ = true;
   lastSendMillis_ = clock_.nowMillis();
@@ -173,6 +224,7 @@ void TerminalPresenter::takeResize() {
   if (fullScreen_) {
     frameValid_ = false;
     dirty_ = true;
+    noticeShown_ = false;
   }
 }
 
@@ -194,9 +246,18 @@ void TerminalPresenter::enterFullScreen() {
   dirty_ = true;
 }
 
+bool TerminalPresenter::noticeWanted() const {
+  return fullScreen_ && waitsForKeys_ && !ending_ && !screenIsLargeEnough(size_.columns, size_.rows);
+}
+
 void TerminalPresenter::drawFrame() {
   dirty_ = false;
   if (console_ == nullptr) return;
+  if (noticeWanted()) {
+    drawNotice();
+    return;
+  }
+  noticeShown_ = false;
   const int rowsShown = std::min(size_.rows, Console::rows);
   const int columnsShown = std::min(size_.columns, Console::columns);
   if (!frameValid_) {
@@ -204,8 +265,28 @@ void TerminalPresenter::drawFrame() {
   }
   drawCells(rowsShown, columnsShown);
   frameValid_ = true;
+  lastRowInUse_ = lastRowInUse(rowsShown, columnsShown);
   resetAttributes();
   placeCursor(rowsShown, columnsShown);
+}
+
+// The notice alone on a blank terminal, the cursor hidden; drawn once for each size.
+void TerminalPresenter::drawNotice() {
+  if (noticeShown_) return;
+  resetAttributes();
+  if (cursorVisible_) showCursor(false);
+  moveTo(1, 1);
+  out_ += eraseScreenBelowSequence;
+  int row = 0;
+  for (const std::string& line : noticeLines(smallScreenNotice(size_.columns, size_.rows), size_.columns)) {
+    if (row == size_.rows) break;
+    moveTo(++row, 1);
+    out_ += line;
+    column_ = unknown;
+  }
+  noticeShown_ = true;
+  frameValid_ = false;
+  lastRowInUse_ = row;
 }
 
 void TerminalPresenter::drawCells(int rowsShown, int columnsShown) {
@@ -236,6 +317,18 @@ void TerminalPresenter::drawCells(int rowsShown, int columnsShown) {
   if (autowrapOff) out_ += autowrapOnSequence;
 }
 
+// Counted on the cells shown, from the bottom up: the frame's lower rows are mostly in use.
+int TerminalPresenter::lastRowInUse(int rowsShown, int columnsShown) const {
+  const Console::ScreenBuffer& screen = console_->displayedScreen();
+  for (int row = rowsShown; row >= 1; --row) {
+    for (int column = 0; column < columnsShown; ++column) {
+      const std::size_t offset = static_cast<std::size_t>((row - 1) * Console::columns + column) * 2;
+      if (!isBlankGlyph(screen[offset]) || (screen[offset + 1] & 0x70) != 0) return row;
+    }
+  }
+  return 0;
+}
+
 // Beside and below the 80x25 screen a larger terminal is blank in its own colours.
 void TerminalPresenter::eraseOutsideScreen(int rowsShown) {
   resetAttributes();
@@ -251,13 +344,10 @@ void TerminalPresenter::eraseOutsideScreen(int rowsShown) {
   }
 }
 
-// The terminal's cursor goes to the program's even when hidden, so that whatever else is written
-// to the terminal (a message on standard error at the end) appears where the program's cursor is.
+// The terminal's cursor goes to the program's, also when hidden.
 void TerminalPresenter::placeCursor(int rowsShown, int columnsShown) {
   const int row = std::clamp(console_->cursorRow(), 1, std::max(rowsShown, 1));
   const int column = std::clamp(console_->cursorColumn(), 1, std::max(columnsShown, 1));
-  exit_.cursorRow = row;
-  exit_.cursorColumn = column;
   moveTo(row, column);
   if (console_->cursorHidden()) {
     if (cursorVisible_) showCursor(false);

@@ -16,6 +16,15 @@
 // smaller than 80x25 shows the cells that fit; a larger one has the rest blank. The terminal's
 // cursor mirrors the program's: position, visibility, and underline or block shape (DECSCUSR).
 //
+// A program that waits for keys (the presenter is the key wait's screen) shows instead, while the
+// terminal is smaller than 80x25, the small-window notice at the top-left in the terminal's own
+// colours, and takes no key; the whole screen comes back with the resize that makes it large
+// enough. A program that never waits for a key draws what fits and goes on.
+//
+// At the end the terminal's cursor goes to column 1 of a fresh line (see TerminalExitState): below
+// the last row in use of the last frame or notice, or after line-mode text that ended mid-line.
+// A row is in use when one of its cells shows a glyph or a background other than black.
+//
 // Screen cells are counted from 0 row by row; console and terminal rows and columns from 1.
 #pragma once
 
@@ -25,6 +34,7 @@
 
 #include "common/console.h"
 #include "common/host/posix/terminal_device.h"
+#include "common/host/posix/terminal_keys.h"
 #include "common/host/posix/terminal_restore.h"
 
 namespace pithy {
@@ -33,7 +43,7 @@ struct TerminalFeatures {
   bool cursorShapes = true;  // the terminal takes DECSCUSR
 };
 
-class TerminalPresenter : public Presenter {
+class TerminalPresenter : public Presenter, public KeyScreen {
  public:
   static constexpr std::uint64_t frameIntervalMillis = 20;
 
@@ -49,13 +59,19 @@ class TerminalPresenter : public Presenter {
   void bell() override;
   void toneOn(unsigned hertz) override;
 
-  // Draws the screen again when the terminal's size changed: for a key wait woken by SIGWINCH.
+  // A key wait begins or was woken (SIGWINCH): from now on the program is one that waits for
+  // keys; the screen, or the notice, is drawn for the terminal's size now.
+  void keyWanted() override;
+  bool takesKeys() override;
+  // Draws the screen again when the terminal's size changed.
   void redrawIfResized();
-  // The last frame, the terminal cursor where the program's stands, and every mode the presenter
-  // changed put back. Called by the destructor; later calls do nothing.
+  // The last frame (all that fits, never the notice), the terminal cursor at the start of a fresh
+  // line, and every mode the presenter changed put back. Called by the destructor; later calls do
+  // nothing.
   void finish();
 
   bool fullScreen() const { return fullScreen_; }
+  bool noticeShown() const { return noticeShown_; }
 
  private:
   static constexpr int unknown = -1;
@@ -67,8 +83,11 @@ class TerminalPresenter : public Presenter {
   void takeResize();
   void mirrorLineModeCursor();
   void enterFullScreen();
+  bool noticeWanted() const;
   void drawFrame();
+  void drawNotice();
   void drawCells(int rowsShown, int columnsShown);
+  int lastRowInUse(int rowsShown, int columnsShown) const;
   void eraseOutsideScreen(int rowsShown);
   void placeCursor(int rowsShown, int columnsShown);
   void moveTo(int row, int column);  // terminal row and column from 1
@@ -98,6 +117,11 @@ class TerminalPresenter : public Presenter {
   bool dirty_ = false;
   bool frameValid_ = false;  // shown_ holds what the terminal shows
   Console::ScreenBuffer shown_{};
+  bool lineOpen_ = false;     // line mode: the text built so far ends mid-line
+  int lastRowInUse_ = 0;      // of the frame or notice built, 0 when blank
+  bool waitsForKeys_ = false;  // the program has waited for a key
+  bool noticeShown_ = false;   // the terminal shows the small-window notice
+  bool ending_ = false;
 
   // What the terminal is in now, as far as the presenter knows.
   int attribute_ = unknown;  // unknown: SGR reset, the terminal's own colours

@@ -37,15 +37,16 @@ std::size_t formatTerminalRestore(const TerminalExitState& state, bool interrupt
   FixedText text(buffer, size);
   if (interrupted) text.add("\x18");
   if (state.attributesSet || interrupted) text.add("\x1b[0m");
-  if (interrupted && state.fullScreen) {
-    text.add("\x1b[?7h");
-    if (state.cursorRow > 0 && state.cursorColumn > 0) {
-      text.add("\x1b[");
-      text.addNumber(state.cursorRow);
-      text.add(";");
-      text.addNumber(state.cursorColumn);
-      text.add("H");
-    }
+  if (state.fullScreen) {
+    if (interrupted) text.add("\x1b[?7h");
+    // CUP to the last row in use, then a line feed: the terminal scrolls only when that row is
+    // its last, also when it has shrunk since (CUP stops at the last row).
+    text.add("\x1b[");
+    text.addNumber(state.lastRowInUse > 0 ? state.lastRowInUse : 1);
+    text.add(";1H");
+    if (state.lastRowInUse > 0) text.add("\r\n");
+  } else if (state.lineOpen) {
+    text.add("\r\n");
   }
   if (state.cursorHidden) text.add("\x1b[?25h");
   if (state.shapeSet) text.add("\x1b[0 q");

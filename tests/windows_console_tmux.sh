@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# PITHYCFG.exe under Wine in tmux at 80x25, beside the Linux PITHYCFG in the same size: Wine draws
+# a console program into the terminal and reads keys from it, so the menu must show cell for cell
+# as the Linux build shows it. Then each build sets an entry and saves with Q y (the two PITHY.CFG
+# files must hold the same bytes), and a second run shows the saved menu and leaves with X y,
+# changing nothing. Each run must end with exit code 0 and leave the next line for the shell.
+#
+# Usage: tests/windows_console_tmux.sh [LINUX_BUILD_DIR] [WINDOWS_BUILD_DIR]   (build, build-windows)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+linux_cfg=$(realpath "${1:-build}")/editor/PITHYCFG
+windows_cfg=$(realpath "${2:-build-windows}")/editor/PITHYCFG.exe
+for program in "$linux_cfg" "$windows_cfg"; do
+  [ -x "$program" ] || [ -f "$program" ] || { echo "FAIL: $program is not built" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/pithy-wine-tmux.XXXXXX)
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
+tmux=(tmux -S "$work/tmux.sock" -f "$work/tmux.conf")
+cleanup() {
+  "${tmux[@]}" kill-server 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+printf 'set -g status off\n' > "$work/tmux.conf"
+
+fail() {
+  echo "FAIL: $*" >&2
+  for pane in $("${tmux[@]}" list-sessions -F '#{session_name}' 2>/dev/null); do
+    echo "--- $pane" >&2
+    "${tmux[@]}" capture-pane -p -t "$pane" >&2 || true
+  done
+  exit 1
+}
+
+# A fresh Wine prefix takes a while the first time; done once, before any timing counts.
+timeout 120 wine wineboot --init >/dev/null 2>&1 || fail "wine cannot set up its prefix"
+
+# start NAME BOARD PROGRAM...: runs the program in the board folder in an 80x25 pane; its exit
+# code lands in NAME.rc and the shell's next line is "next line".
+start() {
+  local name=$1 board=$2
+  shift 2
+  "${tmux[@]}" new-session -d -s "$name" -x 80 -y 25 -c "$board" \
+    "$* ; echo \$? > '$work/$name.rc'; echo next line; exec sleep 600"
+}
+
+# wait_for NAME TEXT: until the pane shows the text (20 s at most).
+wait_for() {
+  local end=$((SECONDS + 20))
+  until "${tmux[@]}" capture-pane -p -t "$1" | grep -qF -- "$2"; do
+    [ $SECONDS -lt $end ] || fail "$1 never showed '$2'"
+    sleep 0.2
+  done
+}
+
+wait_for_exit() {
+  local end=$((SECONDS + 20))
+  until [ -s "$work/$1.rc" ]; do
+    [ $SECONDS -lt $end ] || fail "$1 did not end"
+    sleep 0.2
+  done
+  [ "$(cat "$work/$1.rc")" = 0 ] || fail "$1 ended with exit code $(cat "$work/$1.rc")"
+  wait_for "$1" "next line"
+}
+
+# keys NAME KEY...: one key at a time, each after the program has had time to take the last.
+keys() {
+  local name=$1
+  shift
+  for key in "$@"; do
+    "${tmux[@]}" send-keys -t "$name" "$key"
+    sleep 0.5
+  done
+}
+
+capture() { "${tmux[@]}" capture-pane -p -N -t "$1" > "$work/$1.screen"; }
+
+same_screens() {
+  cmp -s "$work/$1.screen" "$work/$2.screen" || {
+    diff "$work/$1.screen" "$work/$2.screen" >&2 || true
+    fail "$1 and $2 differ"
+  }
+}
+
+for build in linux windows; do
+  cp -r examples "$work/board-$build"
+done
+start linux-save "$work/board-linux" "'$linux_cfg'"
+start windows-save "$work/board-windows" wine "'$windows_cfg'"
+for name in linux-save windows-save; do
+  wait_for "$name" "Exit without Saving"
+  sleep 0.5
+  capture "$name"
+done
+same_screens linux-save windows-save
+echo "ok: the menu under Wine is the Linux build's, cell for cell"
+
+for name in linux-save windows-save; do
+  keys "$name" E y
+  wait_for "$name" "Random Quote Picking : YES"
+  keys "$name" Q y
+  wait_for_exit "$name"
+done
+cmp "$work/board-linux/PITHY.CFG" "$work/board-windows/PITHY.CFG" || fail "the saved PITHY.CFG files differ"
+cmp -s examples/PITHY.CFG "$work/board-windows/PITHY.CFG" && fail "Q y saved nothing"
+echo "ok: Q y saves the same PITHY.CFG under Wine as on Linux"
+
+start linux-leave "$work/board-linux" "'$linux_cfg'"
+start windows-leave "$work/board-windows" wine "'$windows_cfg'"
+for name in linux-leave windows-leave; do
+  wait_for "$name" "Random Quote Picking : YES"
+  sleep 0.5
+  capture "$name"
+done
+same_screens linux-leave windows-leave
+cp "$work/board-windows/PITHY.CFG" "$work/saved.CFG"
+for name in linux-leave windows-leave; do
+  keys "$name" X y
+  wait_for_exit "$name"
+done
+cmp -s "$work/saved.CFG" "$work/board-windows/PITHY.CFG" || fail "X y changed PITHY.CFG"
+echo "ok: X y leaves PITHYCFG.exe with exit code 0 and PITHY.CFG as it was"
