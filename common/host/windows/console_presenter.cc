@@ -99,24 +99,35 @@ void ConsolePresenter::toneOff() {
   if (tone_.joinable()) tone_.join();
 }
 
-void ConsolePresenter::redrawIfResized() {
-  if (finished_ || !fullScreen_) return;
-  if (readWindow()) {
-    frameValid_ = false;
-    drawFrame();
+void ConsolePresenter::keyWanted() {
+  if (finished_) return;
+  waitsForKeys_ = true;
+  if (!fullScreen_) {
+    flush();
+    return;
   }
+  if (readWindow()) frameValid_ = false;
+  if (noticeWanted() != notice_) frameValid_ = false;
+  if (dirty_ || !frameValid_) drawFrame();
+}
+
+bool ConsolePresenter::takesKeys() {
+  keyWanted();
+  return !notice_;
 }
 
 void ConsolePresenter::finish() {
   if (finished_) return;
+  // The last screen replaces the notice: the sysop reads it, cut off, above the prompt.
+  ending_ = true;
+  if (notice_) frameValid_ = false;
   flush();
   toneOff();
   if (fullScreen_) {
-    // The screen's last row (or the notice's), then a line end in the console's own colours.
-    const int rowsShown = notice_ ? 1 : std::min(heightOf(window_), Console::rows);
-    ::SetConsoleCursorPosition(out_, COORD{origin_.X, static_cast<SHORT>(origin_.Y + rowsShown - 1)});
+    // The last row in use, then a line end in the console's own colours.
+    ::SetConsoleCursorPosition(out_, COORD{origin_.X, static_cast<SHORT>(origin_.Y + std::max(lastRowInUse_ - 1, 0))});
     setAttributes(ownAttributes_);
-    writeConsole(out_, L"\r\n");
+    if (lastRowInUse_ > 0) writeConsole(out_, L"\r\n");
   } else {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (::GetConsoleScreenBufferInfo(out_, &info) && info.dwCursorPosition.X != 0) {
@@ -132,6 +143,10 @@ void ConsolePresenter::finish() {
 
 bool ConsolePresenter::frameDue() const {
   return !sentOnce_ || ::GetTickCount64() - lastSendMillis_ >= frameIntervalMillis;
+}
+
+bool ConsolePresenter::noticeWanted() const {
+  return waitsForKeys_ && !ending_ && !screenIsLargeEnough(widthOf(window_), heightOf(window_));
 }
 
 bool ConsolePresenter::readWindow() {
@@ -187,14 +202,13 @@ void ConsolePresenter::drawFrame() {
   lastSendMillis_ = ::GetTickCount64();
   if (console_ == nullptr) return;
   if (readWindow()) frameValid_ = false;
-  if (!screenIsLargeEnough(widthOf(window_), heightOf(window_))) {
-    drawNotice();
+  if (noticeWanted()) {
+    if (!notice_ || !frameValid_) drawNotice();
     return;
   }
   if (!frameValid_) {
     notice_ = false;
     origin_ = COORD{window_.Left, window_.Top};
-    noteScreenBottom();
     blankOutsideScreen();
   }
   const Console::ScreenBuffer& screen = console_->displayedScreen();
@@ -225,27 +239,35 @@ void ConsolePresenter::drawFrame() {
               shown_.begin() + first * rowBytes);
   }
   frameValid_ = true;
+  lastRowInUse_ = lastRowInUse();
+  noteRowsInUse();
   placeCursor();
 }
 
 // The notice alone on the blank window, the cursor after it.
 void ConsolePresenter::drawNotice() {
-  frameValid_ = false;
+  frameValid_ = true;
   notice_ = true;
   origin_ = COORD{window_.Left, window_.Top};
-  noteScreenBottom();
   const DWORD cells = static_cast<DWORD>(widthOf(window_));
   DWORD done = 0;
   for (SHORT row = window_.Top; row <= window_.Bottom; ++row) {
     ::FillConsoleOutputCharacterW(out_, L' ', cells, COORD{window_.Left, row}, &done);
     ::FillConsoleOutputAttribute(out_, ownAttributes_, cells, COORD{window_.Left, row}, &done);
   }
-  const std::string notice = smallScreenNotice(widthOf(window_), heightOf(window_));
-  const std::wstring text(notice.begin(), notice.end());
-  const DWORD shown = static_cast<DWORD>(std::min<std::size_t>(text.size(), cells));
-  ::WriteConsoleOutputCharacterW(out_, text.data(), shown, origin_, &done);
-  const SHORT column = static_cast<SHORT>(std::min<DWORD>(shown, cells - 1));
-  ::SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(origin_.X + column), origin_.Y});
+  const std::vector<std::string> lines = smallScreenNoticeLines(widthOf(window_), heightOf(window_));
+  SHORT row = origin_.Y;
+  SHORT column = origin_.X;
+  for (const std::string& line : lines) {
+    if (row > window_.Bottom) break;
+    const std::wstring text(line.begin(), line.end());
+    ::WriteConsoleOutputCharacterW(out_, text.data(), static_cast<DWORD>(text.size()), COORD{origin_.X, row}, &done);
+    column = static_cast<SHORT>(origin_.X + text.size());
+    ++row;
+  }
+  lastRowInUse_ = row - origin_.Y;
+  noteRowsInUse();
+  ::SetConsoleCursorPosition(out_, COORD{column, static_cast<SHORT>(std::max<int>(row - 1, origin_.Y))});
 }
 
 // Beside and below the 80x25 screen a larger window is blank in the console's own colours.
@@ -275,10 +297,25 @@ void ConsolePresenter::setCursor(const CONSOLE_CURSOR_INFO& cursor) {
   cursor_ = cursor;
 }
 
-void ConsolePresenter::noteScreenBottom() {
+// Counted from the bottom up: the screen's lower rows are mostly in use. A row is in use when a
+// cell shows a glyph or a background other than black.
+int ConsolePresenter::lastRowInUse() const {
+  const Console::ScreenBuffer& screen = console_->displayedScreen();
+  for (int row = Console::rows; row >= 1; --row) {
+    for (int column = 0; column < Console::columns; ++column) {
+      const std::size_t offset = static_cast<std::size_t>((row - 1) * Console::columns + column) * 2;
+      const std::uint8_t character = screen[offset];
+      const bool blank = character == ' ' || character == 0x00 || character == 0xFF;
+      if (!blank || (screen[offset + 1] & 0x70) != 0) return row;
+    }
+  }
+  return 0;
+}
+
+void ConsolePresenter::noteRowsInUse() {
   if (exit_ == nullptr) return;
-  const int rowsShown = notice_ ? 1 : std::min(heightOf(window_), Console::rows);
-  exit_->screenBottomRow = origin_.Y + rowsShown - 1;
+  exit_->screenTopRow = origin_.Y;
+  exit_->lastRowInUse = lastRowInUse_;
 }
 
 }  // namespace pithy
