@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# PITHYCFG.exe under Wine in tmux at 80x25, beside the Linux PITHYCFG in the same size: Wine draws
+# PITHY.exe and PITHYCFG.exe under Wine in tmux at 80x25, beside the Linux builds: Wine draws
 # a console program into the terminal and reads keys from it, so the menu must show cell for cell
 # as the Linux build shows it. Then each build sets an entry and saves with Q y (the two PITHY.CFG
 # files must hold the same bytes), and a second run shows the saved menu and leaves with X y,
@@ -89,6 +89,21 @@ same_screens() {
     fail "$1 and $2 differ"
   }
 }
+
+# PITHY's framed screens in the same board under both builds, kept on the way out.
+linux_pithy=$(dirname "$(dirname "$linux_cfg")")/generator/PITHY
+windows_pithy=$(dirname "$(dirname "$windows_cfg")")/generator/PITHY.exe
+for build in linux windows; do
+  cp -r examples "$work/pithy-$build"
+done
+start linux-pithy "$work/pithy-linux" "'$linux_pithy'"
+start windows-pithy "$work/pithy-windows" wine "'$windows_pithy'"
+for name in linux-pithy windows-pithy; do
+  wait_for_exit "$name"
+  capture "$name"
+done
+same_screens linux-pithy windows-pithy
+echo "ok: PITHY.exe's last screen under Wine is the Linux build's, cell for cell"
 
 for build in linux windows; do
   cp -r examples "$work/board-$build"
