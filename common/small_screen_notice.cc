@@ -34,6 +34,7 @@ std::vector<std::string> smallScreenNoticeLines(int columns, int rows) {
     }
     if (!line.empty()) line.push_back(' ');
     line += word;
+    if (line.ends_with('.')) lines.push_back(std::exchange(line, {}));
   }
   if (!line.empty()) lines.push_back(line);
   return lines;

@@ -16,8 +16,8 @@ std::string smallScreenNotice(int columns, int rows);
 
 bool screenIsLargeEnough(int columns, int rows);
 
-// The notice cut into lines at spaces, each shorter than the window is wide (so that none touches
-// the last column); a word longer than that is cut.
+// The notice cut into lines, each shorter than the window is wide (so that none touches the last
+// column): each sentence on lines of its own, cut at spaces; a word longer than a line is cut.
 std::vector<std::string> smallScreenNoticeLines(int columns, int rows);
 
 }  // namespace pithy

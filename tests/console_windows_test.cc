@@ -330,7 +330,7 @@ TEST_F(ConsolePresenterOnABuffer, ASmallWindowShowsTheNoticeWhileAKeyIsWantedUnt
   EXPECT_FALSE(presenter_->takesKeys());
   EXPECT_TRUE(presenter_->showsNotice());
   const std::vector<std::string> lines = smallScreenNoticeLines(60, 20);
-  ASSERT_EQ(lines.size(), 2u);  // the notice is longer than the window is wide
+  ASSERT_EQ(lines.size(), 2u);  // a sentence a line
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(buffer_.text(small.srWindow.Left, static_cast<SHORT>(small.srWindow.Top + i),
                            static_cast<SHORT>(lines[i].size())),
