@@ -297,6 +297,23 @@ TEST_F(ConsolePresenterOnABuffer, FullScreenDrawsTheCellsAtTheWindowsTopLeftAndT
   EXPECT_EQ(buffer_.cell(origin.X + 2, origin.Y + 4).Char.UnicodeChar, L'A');
 }
 
+TEST_F(ConsolePresenterOnABuffer, AWindowScrolledBackToTheHistoryLeavesItAsItWas) {
+  start();
+  console_->writeText("Preparing");
+  console_->clearWindow();
+  presenter_->flush();
+  const COORD origin = presenter_->origin();
+  SMALL_RECT history{0, 0, 89, 29};
+  ASSERT_TRUE(::SetConsoleWindowInfo(buffer_.handle(), TRUE, &history));
+  console_->moveCursor(1, 2);
+  console_->writeText("Next");
+  presenter_->flush();
+  EXPECT_EQ(presenter_->origin().Y, origin.Y);
+  EXPECT_EQ(buffer_.text(origin.X, static_cast<SHORT>(origin.Y + 1), 4), L"Next");
+  EXPECT_EQ(buffer_.text(0, 0, 16), L"C:\\BBS>Preparing");
+  EXPECT_EQ(buffer_.text(0, 1, 4), L"    ");
+}
+
 TEST_F(ConsolePresenterOnABuffer, TheWayOutPutsThePromptBelowTheScreenWithTheConsolesOwnCursorAndColours) {
   start();
   console_->setTextAttribute(0x4F);

@@ -149,14 +149,15 @@ bool ConsolePresenter::noticeWanted() const {
   return waitsForKeys_ && !ending_ && !screenIsLargeEnough(widthOf(window_), heightOf(window_));
 }
 
+// Only a new size counts: a window scrolled back to read the history keeps the screen where it
+// stands (the console brings the window back to the cursor when it next moves).
 bool ConsolePresenter::readWindow() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!::GetConsoleScreenBufferInfo(out_, &info)) return false;
   const SMALL_RECT& now = info.srWindow;
-  const bool changed = now.Left != window_.Left || now.Top != window_.Top || now.Right != window_.Right ||
-                       now.Bottom != window_.Bottom;
+  const bool resized = widthOf(now) != widthOf(window_) || heightOf(now) != heightOf(window_);
   window_ = now;
-  return changed;
+  return resized;
 }
 
 void ConsolePresenter::sendText() {
@@ -191,6 +192,7 @@ void ConsolePresenter::enterFullScreen() {
   ::SetConsoleCursorPosition(out_, COORD{window_.Left, window_.Bottom});
   writeConsole(out_, std::wstring(static_cast<std::size_t>(heightOf(window_)), L'\n'));
   readWindow();
+  origin_ = COORD{window_.Left, window_.Top};
   frameValid_ = false;
   dirty_ = true;
   if (exit_ != nullptr) exit_->fullScreen = 1;
@@ -201,14 +203,17 @@ void ConsolePresenter::drawFrame() {
   sentOnce_ = true;
   lastSendMillis_ = ::GetTickCount64();
   if (console_ == nullptr) return;
-  if (readWindow()) frameValid_ = false;
+  if (readWindow()) {
+    frameValid_ = false;
+    origin_ = COORD{window_.Left, window_.Top};
+  }
   if (noticeWanted()) {
     if (!notice_ || !frameValid_) drawNotice();
     return;
   }
+  if (notice_) frameValid_ = false;  // the notice covers the screen: every cell is drawn again
   if (!frameValid_) {
     notice_ = false;
-    origin_ = COORD{window_.Left, window_.Top};
     blankOutsideScreen();
   }
   const Console::ScreenBuffer& screen = console_->displayedScreen();
@@ -248,18 +253,18 @@ void ConsolePresenter::drawFrame() {
 void ConsolePresenter::drawNotice() {
   frameValid_ = true;
   notice_ = true;
-  origin_ = COORD{window_.Left, window_.Top};
   const DWORD cells = static_cast<DWORD>(widthOf(window_));
+  const SHORT bottom = static_cast<SHORT>(origin_.Y + heightOf(window_) - 1);
   DWORD done = 0;
-  for (SHORT row = window_.Top; row <= window_.Bottom; ++row) {
-    ::FillConsoleOutputCharacterW(out_, L' ', cells, COORD{window_.Left, row}, &done);
-    ::FillConsoleOutputAttribute(out_, ownAttributes_, cells, COORD{window_.Left, row}, &done);
+  for (SHORT row = origin_.Y; row <= bottom; ++row) {
+    ::FillConsoleOutputCharacterW(out_, L' ', cells, COORD{origin_.X, row}, &done);
+    ::FillConsoleOutputAttribute(out_, ownAttributes_, cells, COORD{origin_.X, row}, &done);
   }
   const std::vector<std::string> lines = smallScreenNoticeLines(widthOf(window_), heightOf(window_));
   SHORT row = origin_.Y;
   SHORT column = origin_.X;
   for (const std::string& line : lines) {
-    if (row > window_.Bottom) break;
+    if (row > bottom) break;
     const std::wstring text(line.begin(), line.end());
     ::WriteConsoleOutputCharacterW(out_, text.data(), static_cast<DWORD>(text.size()), COORD{origin_.X, row}, &done);
     column = static_cast<SHORT>(origin_.X + text.size());
@@ -274,11 +279,10 @@ void ConsolePresenter::drawNotice() {
 void ConsolePresenter::blankOutsideScreen() {
   DWORD done = 0;
   const int width = widthOf(window_);
-  for (SHORT row = window_.Top; row <= window_.Bottom; ++row) {
-    const bool screenRow = row - window_.Top < Console::rows;
-    const int from = screenRow ? Console::columns : 0;
+  for (int line = 0; line < heightOf(window_); ++line) {
+    const int from = line < Console::rows ? Console::columns : 0;
     if (from >= width) continue;
-    const COORD at{static_cast<SHORT>(window_.Left + from), row};
+    const COORD at{static_cast<SHORT>(origin_.X + from), static_cast<SHORT>(origin_.Y + line)};
     ::FillConsoleOutputCharacterW(out_, L' ', static_cast<DWORD>(width - from), at, &done);
     ::FillConsoleOutputAttribute(out_, ownAttributes_, static_cast<DWORD>(width - from), at, &done);
   }

@@ -86,7 +86,7 @@ class ConsolePresenter : public Presenter {
   CONSOLE_CURSOR_INFO cursor_{25, TRUE};  // what the console has now
   WORD attributes_ = 0x07;                // the console's text attributes now
   SMALL_RECT window_{0, 0, 79, 24};       // the visible window, in buffer coordinates
-  COORD origin_{0, 0};
+  COORD origin_{0, 0};                    // the screen's top-left cell, in buffer coordinates
 
   std::uint8_t plainAttribute_ = Console::startAttribute;  // line mode: the console's own colours
   std::wstring pending_;  // line-mode text not yet written
