@@ -62,7 +62,7 @@ void HeadlessTranscript::textWritten(std::string_view bytes, std::uint8_t) {
 void HeadlessTranscript::flush() { std::fflush(out_); }
 
 void HeadlessTranscript::emit(const std::string& line) {
-  const std::string text = trimmedUtf8(line) + "\n";
+  const std::string text = trimmedUtf8(line) + lineEnd_;
   std::fwrite(text.data(), 1, text.size(), out_);
 }
 
@@ -85,7 +85,7 @@ void FinalScreenPresenter::printScreen() {
   printed_ = true;
   for (const std::string& line : screenAsUtf8Lines(*console_)) {
     std::fwrite(line.data(), 1, line.size(), out_);
-    std::fputc('\n', out_);
+    std::fwrite(lineEnd_.data(), 1, lineEnd_.size(), out_);
   }
   std::fflush(out_);
 }

@@ -1,11 +1,12 @@
 // Presenters for a standard output that is not a terminal (cron, a board's event batch, a pipe).
 //
-// HeadlessTranscript prints console text as plain UTF-8 lines ending in a line feed, with carriage
-// returns and backspaces resolved so that each line reads as it finally stood on the screen.
+// HeadlessTranscript prints console text as plain UTF-8 lines, each ending in the line end the host
+// gives (a line feed; CR LF on Windows), with carriage returns and backspaces resolved so that each
+// line reads as it finally stood on the screen.
 // Direct screen writes are not printed and a tone prints nothing: the output is the sysop's log.
 //
 // FinalScreenPresenter prints nothing while the program runs and, at exit, the 80x25 screen as 25
-// lines of UTF-8 text with trailing blanks trimmed.
+// lines of UTF-8 text with trailing blanks trimmed, each ending in the same line end.
 #pragma once
 
 #include <cstdio>
@@ -33,7 +34,7 @@ class LineResolver {
 
 class HeadlessTranscript : public Presenter {
  public:
-  explicit HeadlessTranscript(std::FILE* out) : out_(out) {}
+  explicit HeadlessTranscript(std::FILE* out, std::string_view lineEnd = "\n") : out_(out), lineEnd_(lineEnd) {}
   ~HeadlessTranscript() override;
   void textWritten(std::string_view bytes, std::uint8_t attribute) override;
   void flush() override;
@@ -41,12 +42,13 @@ class HeadlessTranscript : public Presenter {
  private:
   void emit(const std::string& line);
   std::FILE* out_;
+  std::string lineEnd_;
   LineResolver lines_;
 };
 
 class FinalScreenPresenter : public Presenter {
  public:
-  explicit FinalScreenPresenter(std::FILE* out) : out_(out) {}
+  explicit FinalScreenPresenter(std::FILE* out, std::string_view lineEnd = "\n") : out_(out), lineEnd_(lineEnd) {}
   ~FinalScreenPresenter() override;
   void attach(const Console& console) override { console_ = &console; }
   // Prints the screen once; later calls do nothing.
@@ -54,6 +56,7 @@ class FinalScreenPresenter : public Presenter {
 
  private:
   std::FILE* out_;
+  std::string lineEnd_;
   const Console* console_ = nullptr;
   bool printed_ = false;
 };

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <sys/types.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,7 +36,8 @@ class RuntimeError : public std::runtime_error {
 
 enum class FileAccess { open, create, read, write };
 
-// The run-time error number for a failed host call on `hostName`.
+// The run-time error number for a failed host call on `hostName`; `hostErrno` is the host's own
+// error code (errno on POSIX, GetLastError() on Windows).
 int runtimeErrorNumber(int hostErrno, FileAccess access, const std::string& hostName);
 [[noreturn]] void failFileAccess(int hostErrno, FileAccess access, std::string_view dosName,
                                  const std::string& hostName);
@@ -68,7 +68,7 @@ class InputFile {
   void close();
 
  private:
-  int fd_ = -1;
+  std::intptr_t fd_ = -1;  // the host's descriptor or handle of the open file
   std::string dosName_;
   std::string hostName_;
 };
@@ -106,7 +106,7 @@ class ReplacementFile {
 
  private:
   enum class Kind { inPlace, unnamed, named };
-  void openBeside(const std::string& folder, const std::string& base, mode_t mode);
+  void openBeside(const std::string& folder, const std::string& base, unsigned mode);
   void flushBuffer();
   void closeFile();
 
@@ -114,7 +114,7 @@ class ReplacementFile {
   std::string targetName_;  // host name of the file that is replaced
   std::string tempName_;    // the hidden name beside the target, once there is one
   Kind kind_ = Kind::inPlace;
-  int fd_ = -1;
+  std::intptr_t fd_ = -1;  // the host's descriptor or handle of the new contents
   bool ownsFd_ = true;
   bool tempNamed_ = false;  // a temporary file with a name stands on disk
   bool finished_ = false;

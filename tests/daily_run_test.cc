@@ -1,8 +1,6 @@
 // The daily job end to end on scratch boards: the bulletins and PITHY.IDX a run leaves, and a run
 // that fails on a bulletin, which must leave every old bulletin and PITHY.IDX as they were and no
 // temporary file.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -125,7 +123,7 @@ TEST_P(FailedRun, LeavesTheBoardAsItFoundIt) {
   dir.write("PITHY.ANS", "old ANSI bulletin\r\n");
   dir.write("PITHY.ASC", "old ASCII bulletin\r\n");
   dir.write("PITHY.AVT", "old Avatar bulletin\r\n");
-  if (!c.readOnlyFile.empty()) ::chmod((dir / c.readOnlyFile).c_str(), 0444);
+  if (!c.readOnlyFile.empty()) std::filesystem::permissions(dir / c.readOnlyFile, std::filesystem::perms(0444));
   if (c.unreadableQuoteFile) {
     // Reading a process's memory at address 0 fails with an I/O error, as a bad disk would.
     if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";

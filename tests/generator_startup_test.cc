@@ -264,11 +264,15 @@ TEST(StartUp, QuoteDirGetsItsBackslashAndNamesTheQuoteFile) {
   TempDir dir;
   std::filesystem::create_directories(dir / "bbs" / "quotes");
   dir.write("bbs/quotes/pithy.bbs", aQuote);
+  // A drive letter before the board's absolute folder where that fits the field's 40 characters
+  // (a Windows temporary folder can be longer), else before the folder relative to the current one.
   const std::string root = dir.path().string();
+  std::string withDrive = (root.size() > 1 && root[1] == ':' ? root : "C:" + root) + "\\BBS\\QUOTES";
+  if (withDrive.size() > 40) withDrive = "C:BBS\\QUOTES";
   const Case table[] = {
       {"BBS\\QUOTES", true},
       {"BBS\\QUOTES\\", true},
-      {"C:" + root + "\\BBS\\QUOTES", true},
+      {withDrive, true},
       {"", false},  // the root folder, which holds no quote file
       {"BBS\\NOWHERE", false},
       {std::string(40, 'Q'), false},  // stays without its backslash: cut to 40 characters

@@ -1,7 +1,7 @@
 // Direct writes into screen memory, the cursor shape and the file probe.
 #include "common/screen.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ TEST(FileExists, TrueExactlyForAFileThatOpensForReading) {
   testing::CurrentDirectory here(dir.path());
   dir.write("PITHY.CFG", "x");
   dir.write("readonly.txt", "x");
-  ::chmod((dir / "readonly.txt").c_str(), 0444);
+  std::filesystem::permissions(dir / "readonly.txt", std::filesystem::perms(0444));
   std::filesystem::create_directory(dir / "SUB");
   EXPECT_TRUE(fileExists("PITHY.CFG"));
   EXPECT_TRUE(fileExists("readonly.txt"));

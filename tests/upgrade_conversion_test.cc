@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -164,12 +165,12 @@ TEST_P(UpgradeFailure, EndsWithTheRuntimeErrorAndLeavesTheFileAsItWas) {
   const FailureCase& c = GetParam();
   TempDir dir;
   dir.write("PITHY.CFG", c.oldFile);
-  ::chmod(dir.path().c_str(), c.readOnlyFolder ? 0555 : 0777);
-  ::chmod((dir / "PITHY.CFG").c_str(), c.readOnlyFile ? 0444 : 0666);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(c.readOnlyFolder ? 0555 : 0777));
+  std::filesystem::permissions(dir / "PITHY.CFG", std::filesystem::perms(c.readOnlyFile ? 0444 : 0666));
   if (!c.readOnlyFile) testing::giveToUnprivilegedUser(dir / "PITHY.CFG");
   const auto before = dir.names();
   struct stat statBefore {};
-  ::stat((dir / "PITHY.CFG").c_str(), &statBefore);
+  ::stat((dir / "PITHY.CFG").string().c_str(), &statBefore);
 
   // The run happens as an unprivileged user; its transcript comes back through a file.
   const std::filesystem::path transcriptFile = dir.path().string() + ".transcript";
@@ -178,7 +179,7 @@ TEST_P(UpgradeFailure, EndsWithTheRuntimeErrorAndLeavesTheFileAsItWas) {
     const RunResult result = answerYesIn(t, dir);
     std::string lines;
     for (const std::string& line : result.transcript) lines += line + "\n";
-    std::FILE* out = std::fopen(transcriptFile.c_str(), "wb");
+    std::FILE* out = std::fopen(transcriptFile.string().c_str(), "wb");
     if (out != nullptr) {
       std::fwrite(lines.data(), 1, lines.size(), out);
       std::fclose(out);
@@ -195,7 +196,7 @@ TEST_P(UpgradeFailure, EndsWithTheRuntimeErrorAndLeavesTheFileAsItWas) {
   EXPECT_EQ(dir.read("PITHY.CFG"), c.oldFile) << "the old file byte for byte";
   EXPECT_EQ(dir.names(), before) << "no temporary file is left";
   struct stat statAfter {};
-  ::stat((dir / "PITHY.CFG").c_str(), &statAfter);
+  ::stat((dir / "PITHY.CFG").string().c_str(), &statAfter);
   EXPECT_EQ(statAfter.st_ino, statBefore.st_ino) << "the file was not replaced";
 }
 

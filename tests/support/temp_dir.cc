@@ -1,18 +1,30 @@
 #include "tests/support/temp_dir.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace pithy::testing {
 
+// A new folder only its owner may enter, as mkdtemp makes it, on every host.
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pithy-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
-  path_ = pattern;
+  static std::mt19937_64 names{std::random_device{}()};
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "pithy-test-";
+    for (int i = 0; i < 6; ++i) name += letters[names() % (sizeof letters - 1)];
+    const std::filesystem::path candidate = std::filesystem::temp_directory_path() / name;
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) {
+      std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, error);
+      path_ = candidate;
+      return;
+    }
+    if (error) break;
+  }
+  throw std::runtime_error("cannot make a scratch folder");
 }
 
 TempDir::~TempDir() {
@@ -34,7 +46,7 @@ bool TempDir::exists(std::string_view name) const { return std::filesystem::exis
 
 std::vector<std::string> TempDir::names() const {
   std::vector<std::string> out;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) out.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) out.push_back(entry.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -19,17 +19,6 @@
 namespace pithy {
 namespace {
 
-std::string describe(int number) {
-  switch (number) {
-    case errorFileNotFound: return "file not found";
-    case errorPathNotFound: return "path not found";
-    case errorAccessDenied: return "access denied";
-    case errorReadPastEnd: return "read past end of file";
-    case errorWriteFailed: return "write failed, disk full";
-    default: return "file error";
-  }
-}
-
 std::string directoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -202,12 +191,6 @@ mode_t currentUmask() {
 
 }  // namespace
 
-RuntimeError::RuntimeError(int number, std::string_view fileName)
-    : std::runtime_error("Runtime error " + std::to_string(number) + " (" + describe(number) +
-                         (fileName.empty() ? std::string() : ": " + std::string(fileName)) + ")"),
-      number_(number),
-      fileName_(fileName) {}
-
 int runtimeErrorNumber(int hostErrno, FileAccess access, const std::string& hostName) {
   switch (hostErrno) {
     case ENOENT:
@@ -233,10 +216,6 @@ int runtimeErrorNumber(int hostErrno, FileAccess access, const std::string& host
                                        : errorWriteFailed;
     default: return errorAccessDenied;
   }
-}
-
-void failFileAccess(int hostErrno, FileAccess access, std::string_view dosName, const std::string& hostName) {
-  throw RuntimeError(runtimeErrorNumber(hostErrno, access, hostName), dosName);
 }
 
 bool canOpenForReading(std::string_view dosName) {
@@ -328,7 +307,7 @@ ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
 // Opens the file that will hold the new contents, in the target's folder so that the rename
 // stays on one file system: unnamed (O_TMPFILE) where the file system and /proc allow linking it
 // in later, else under a hidden temporary name.
-void ReplacementFile::openBeside(const std::string& folder, const std::string& base, mode_t mode) {
+void ReplacementFile::openBeside(const std::string& folder, const std::string& base, unsigned mode) {
   tempName_ = folder + "." + base + ".new-";
   if (::access("/proc/self/fd", X_OK) == 0) {
     fd_ = openRetrying(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY, mode);

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The Windows build, tested where it runs: the three programs cross-compiled with mingw-w64, the
+# test suite cross-compiled (GoogleTest from its Debian sources) and run under Wine by ctest, then
+# the Windows programs against the Linux build on the same boards (tests/windows_e2e.sh) and
+# PITHYCFG.exe in tmux (tests/windows_console_tmux.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
+command -v wine >/dev/null || need+=(wine wine64)
+command -v tmux >/dev/null || need+=(tmux)
+command -v cmake >/dev/null || need+=(cmake)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+if [ ${#need[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${need[@]}"
+fi
+
+# A scratch Wine prefix for this run only, set up once before anything is timed.
+WINEPREFIX=$(mktemp -d /tmp/pithy-ci-wine.XXXXXX)
+export WINEPREFIX WINEDEBUG=-all
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+timeout 300 wine wineboot --init >/dev/null 2>&1 || { echo "FAIL: wine cannot set up its prefix" >&2; exit 1; }
+
+echo "== Windows: the programs (the windows preset)"
+cmake --preset windows && cmake --build --preset windows -j8
+
+echo "== Windows: the test suite under Wine"
+cmake --preset windows -B build-windows-tests -DPITHY_TESTS=ON
+cmake --build build-windows-tests -j8
+ctest --test-dir build-windows-tests --output-on-failure -j8 --timeout 300
+
+echo "== Windows: the programs under Wine against the Linux build"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j8
+bash tests/windows_e2e.sh build build-windows
+if [ -f tests/windows_console_tmux.sh ]; then bash tests/windows_console_tmux.sh build build-windows; fi

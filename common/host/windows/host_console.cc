@@ -1,0 +1,82 @@
+#include "common/host_console.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <initializer_list>
+
+#include "common/headless_presenter.h"
+#include "common/host/windows/console_keys.h"
+#include "common/host/windows/console_presenter.h"
+#include "common/host/windows/console_session.h"
+#include "common/host/windows/pipe_keys.h"
+
+namespace pithy {
+namespace {
+
+// Text that Windows programs write to a file or a pipe ends its lines so.
+constexpr std::string_view headlessLineEnd = "\r\n";
+
+class RealClock : public Clock {
+ public:
+  void delay(unsigned milliseconds) override { ::Sleep(milliseconds); }
+  TimeOfDay timeOfDay() override {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return TimeOfDay{now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
+  }
+};
+
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+}  // namespace
+
+// A console on standard output gets the console presenter, one on standard input the console
+// keys; anything else (a file, a pipe, Task Scheduler) the headless presenter or the pipe keys.
+// Standard input and output are binary: the headless lines end in CR LF of their own, and a
+// bulletin written to standard output keeps its bytes. The session is there in every case, for
+// the control handler.
+HostConsole::HostConsole(HeadlessOutput headless) {
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  const bool drawOnConsole = isConsole(output);
+  const bool keysFromConsole = isConsole(input);
+  std::fflush(stdout);
+  // A program started without standard streams (Task Scheduler) has no descriptors for them.
+  for (std::FILE* stream : {stdin, stdout}) {
+    if (::_fileno(stream) >= 0) ::_setmode(::_fileno(stream), _O_BINARY);
+  }
+  terminal_ = std::make_unique<TerminalSession>(keysFromConsole ? input : nullptr, drawOnConsole ? output : nullptr);
+  ConsolePresenter* consolePresenter = nullptr;
+  if (drawOnConsole) {
+    auto presenter = std::make_unique<ConsolePresenter>(output, &terminal_->exitState());
+    consolePresenter = presenter.get();
+    presenter_ = std::move(presenter);
+  } else if (headless == HeadlessOutput::finalScreen) {
+    presenter_ = std::make_unique<FinalScreenPresenter>(stdout, headlessLineEnd);
+  } else {
+    presenter_ = std::make_unique<HeadlessTranscript>(stdout, headlessLineEnd);
+  }
+  if (keysFromConsole) {
+    keys_ = std::make_unique<ConsoleKeys>(input, consolePresenter);
+  } else {
+    keys_ = std::make_unique<PipeKeys>(input);
+  }
+  clock_ = std::make_unique<RealClock>();
+  console_ = std::make_unique<Console>(*presenter_, *keys_, *clock_);
+}
+
+// The presenter goes first, while the console it shows is still there; the session last, putting
+// the console modes back.
+HostConsole::~HostConsole() {
+  presenter_.reset();
+  keys_.reset();
+  terminal_.reset();
+}
+
+}  // namespace pithy

@@ -1,0 +1,410 @@
+// Files on Windows: binary handles from CreateFileW, ReadFile and WriteFile, nothing translated.
+// Win32 already speaks the DOS error numbers (2 file not found, 3 path not found, 5 access
+// denied), so GetLastError() is passed on where it is one of them. A DOS name is a string of code
+// page 437 bytes; it reaches the wide-character calls converted from that code page.
+#include "common/host_files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+
+#include "common/dos_path.h"
+
+namespace pithy {
+namespace {
+
+HANDLE asHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+std::intptr_t fromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+const std::intptr_t invalidHandle = fromHandle(INVALID_HANDLE_VALUE);
+
+// The host name in UTF-16, converted from code page 437.
+std::wstring widePath(const std::string& hostName) {
+  if (hostName.empty()) return std::wstring();
+  const int size = static_cast<int>(hostName.size());
+  const int length = ::MultiByteToWideChar(437, 0, hostName.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(437, 0, hostName.data(), size, wide.data(), length);
+  return wide;
+}
+
+// The full name of a path, for the calls that need to know its folder (ReplaceFileW under Wine
+// refuses a bare name with "directory name is invalid"); the path itself when it has none.
+std::wstring fullPath(const std::wstring& path) {
+  const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return full;
+}
+
+// The name an existing file has on disk, in the case it was created with, in place of the last
+// component of `path` (which names it in any case).
+std::wstring nameOnDisk(const std::wstring& path) {
+  if (path.find_first_of(L"*?") != std::wstring::npos) return path;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return path;
+  ::FindClose(search);
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + found.cFileName;
+}
+
+int lastError() { return static_cast<int>(::GetLastError()); }
+
+// ERROR_DISK_QUOTA_EXCEEDED, which not every set of Windows headers names.
+constexpr int diskQuotaExceeded = 1295;
+
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opens an existing file. A folder is refused (CreateFileW refuses it with access denied by
+// itself), and so is a pipe: it is no file of the board. A read-only file opened for writing is
+// access denied, also by the system.
+HANDLE openExisting(std::string_view dosName, const std::string& hostName, DWORD access) {
+  const HANDLE handle = ::CreateFileW(widePath(hostName).c_str(), access, shareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) failFileAccess(lastError(), FileAccess::open, dosName, hostName);
+  if (::GetFileType(handle) == FILE_TYPE_PIPE) {
+    ::CloseHandle(handle);
+    failFileAccess(ERROR_ACCESS_DENIED, FileAccess::open, dosName, hostName);
+  }
+  // The system refuses such an open by itself; a host that lets an administrator write anything
+  // (Wine run as root) does not, so the attribute is looked at here too.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if ((access & GENERIC_WRITE) != 0 && ::GetFileInformationByHandle(handle, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    ::CloseHandle(handle);
+    failFileAccess(ERROR_ACCESS_DENIED, FileAccess::open, dosName, hostName);
+  }
+  return handle;
+}
+
+// Reads until the buffer is full or the file ends; a failure is a RuntimeError.
+std::size_t readFully(HANDLE handle, std::span<char> buffer, std::string_view dosName, const std::string& hostName) {
+  std::size_t got = 0;
+  while (got < buffer.size()) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - got, 1u << 30));
+    DWORD n = 0;
+    if (!::ReadFile(handle, buffer.data() + got, want, &n, nullptr)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF || ::GetLastError() == ERROR_BROKEN_PIPE) break;
+      failFileAccess(lastError(), FileAccess::read, dosName, hostName);
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+// The names of the temporary files alive in this process, in fixed storage, so that the console
+// control handler can remove them while the main thread may be anywhere.
+struct TemporaryFileTable {
+  static constexpr std::size_t slots = 8;
+  static constexpr std::size_t nameLength = 1024;
+  std::array<std::array<wchar_t, nameLength>, slots> names{};
+  std::array<std::atomic<bool>, slots> used{};
+
+  void add(const std::wstring& name) {
+    for (std::size_t i = 0; i < slots; ++i) {
+      if (used[i]) continue;
+      const std::size_t n = std::min(name.size(), nameLength - 1);
+      std::memcpy(names[i].data(), name.data(), n * sizeof(wchar_t));
+      names[i][n] = L'\0';
+      used[i] = true;
+      return;
+    }
+  }
+  void remove(const std::wstring& name) {
+    for (std::size_t i = 0; i < slots; ++i) {
+      if (used[i] && name == names[i].data()) used[i] = false;
+    }
+  }
+};
+
+TemporaryFileTable temporaryFiles;
+
+// A distinct number for each temporary name this process makes.
+std::atomic<unsigned> temporaryCounter{0};
+
+bool writeAll(HANDLE handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD n = 0;
+    if (!::WriteFile(handle, data, chunk, &n, nullptr)) return false;
+    if (n == 0) {
+      ::SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
+}  // namespace
+
+int runtimeErrorNumber(int hostErrno, FileAccess access, const std::string&) {
+  switch (hostErrno) {
+    case ERROR_FILE_NOT_FOUND:
+      return errorFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return errorPathNotFound;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case diskQuotaExceeded:
+      // A create that finds no room fails as DOS fails a full directory: access denied.
+      if (access == FileAccess::write) return errorWriteFailed;
+      break;
+    default:
+      break;
+  }
+  switch (access) {
+    case FileAccess::read: return errorReadPastEnd;
+    case FileAccess::write:
+      switch (hostErrno) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_UNABLE_TO_REMOVE_REPLACED:
+          return errorAccessDenied;
+        default:
+          return errorWriteFailed;
+      }
+    default: return errorAccessDenied;
+  }
+}
+
+bool canOpenForReading(std::string_view dosName) {
+  const HANDLE handle = ::CreateFileW(widePath(hostPath(dosName)).c_str(), GENERIC_READ, shareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool regularEnough = ::GetFileType(handle) != FILE_TYPE_PIPE;
+  ::CloseHandle(handle);
+  return regularEnough;
+}
+
+bool nameIsTaken(std::string_view dosName) {
+  return !dosName.empty() && ::GetFileAttributesW(widePath(hostPath(dosName)).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<std::vector<std::uint8_t>> readFirstRecord(std::string_view dosName, std::size_t size,
+                                                         OpenMode mode) {
+  const std::string host = hostPath(dosName);
+  const HANDLE handle =
+      openExisting(dosName, host, mode == OpenMode::readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE);
+  std::vector<std::uint8_t> record(size);
+  std::size_t got = 0;
+  try {
+    got = readFully(handle, std::span(reinterpret_cast<char*>(record.data()), size), dosName, host);
+  } catch (...) {
+    ::CloseHandle(handle);
+    throw;
+  }
+  ::CloseHandle(handle);
+  if (got < size) return std::nullopt;
+  return record;
+}
+
+InputFile::InputFile(std::string_view dosName) : dosName_(dosName), hostName_(hostPath(dosName)) {
+  fd_ = fromHandle(openExisting(dosName_, hostName_, GENERIC_READ));
+}
+
+InputFile::~InputFile() { close(); }
+
+std::size_t InputFile::read(std::span<char> buffer) {
+  if (fd_ == invalidHandle) return 0;
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
+  DWORD n = 0;
+  if (!::ReadFile(asHandle(fd_), buffer.data(), want, &n, nullptr)) {
+    if (::GetLastError() == ERROR_HANDLE_EOF || ::GetLastError() == ERROR_BROKEN_PIPE) return 0;
+    failFileAccess(lastError(), FileAccess::read, dosName_, hostName_);
+  }
+  return n;
+}
+
+void InputFile::rewind() {
+  if (fd_ == invalidHandle) return;
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(asHandle(fd_), start, nullptr, FILE_BEGIN)) {
+    failFileAccess(lastError(), FileAccess::read, dosName_, hostName_);
+  }
+}
+
+void InputFile::close() {
+  if (fd_ != invalidHandle) ::CloseHandle(asHandle(fd_));
+  fd_ = invalidHandle;
+}
+
+// The new contents stand beside the target under a hidden temporary name until the commit. A
+// target that is no disk file (NUL, CON, a printer port) is written in place; a read-only or a
+// folder target is refused as access denied before anything is created.
+ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
+  fd_ = invalidHandle;
+  if (dosName.empty()) {
+    fd_ = fromHandle(::GetStdHandle(STD_OUTPUT_HANDLE));
+    ownsFd_ = false;
+    return;
+  }
+  targetName_ = hostPath(dosName);
+  const std::wstring target = widePath(targetName_);
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  const bool targetExists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (targetExists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    failFileAccess(ERROR_ACCESS_DENIED, FileAccess::create, dosName_, targetName_);
+  }
+  if (targetExists) {
+    const HANDLE probe = ::CreateFileW(target.c_str(), 0, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    const bool device = probe != INVALID_HANDLE_VALUE && ::GetFileType(probe) != FILE_TYPE_DISK;
+    if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
+    if (device) {
+      const HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) failFileAccess(lastError(), FileAccess::create, dosName_, targetName_);
+      fd_ = fromHandle(handle);
+      return;
+    }
+  }
+  const std::size_t slash = targetName_.find_last_of("\\:");
+  const std::string folder = slash == std::string::npos ? std::string() : targetName_.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? targetName_ : targetName_.substr(slash + 1);
+  openBeside(folder, base, 0);
+}
+
+// A hidden file named after the target, in the target's folder so that the rename stays on one
+// volume; a name that is taken gets another. It is marked for deletion from the start, so that
+// the system removes it when the process ends however it ends (a closed console window, a kill);
+// the commit takes the mark off. Where a file system cannot mark it, it is removed on every way
+// out but a kill.
+void ReplacementFile::openBeside(const std::string& folder, const std::string& base, unsigned) {
+  const std::string stem = folder + "." + base + ".new-" + std::to_string(::GetCurrentProcessId()) + "-";
+  for (unsigned attempt = 0;; ++attempt) {
+    tempName_ = stem + std::to_string(temporaryCounter++);
+    const std::wstring wide = widePath(tempName_);
+    temporaryFiles.add(wide);
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      fd_ = fromHandle(handle);
+      tempNamed_ = true;
+      FILE_DISPOSITION_INFO gone{TRUE};
+      kind_ = ::SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone) ? Kind::unnamed
+                                                                                            : Kind::named;
+      return;
+    }
+    const int error = lastError();
+    temporaryFiles.remove(wide);
+    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt > 100) {
+      failFileAccess(error, FileAccess::create, dosName_, targetName_);
+    }
+  }
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (ownsFd_ && fd_ != invalidHandle) ::CloseHandle(asHandle(fd_));
+  if (tempNamed_ && !committed_) {
+    const std::wstring wide = widePath(tempName_);
+    ::DeleteFileW(wide.c_str());
+    temporaryFiles.remove(wide);
+  }
+}
+
+void ReplacementFile::write(std::string_view bytes) {
+  buffer_.append(bytes);
+  if (buffer_.size() >= 1 << 16) flushBuffer();
+}
+
+void ReplacementFile::write(std::span<const std::uint8_t> bytes) {
+  write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void ReplacementFile::flush() {
+  if (!finished_) flushBuffer();
+}
+
+void ReplacementFile::flushBuffer() {
+  const bool written = buffer_.empty() || writeAll(asHandle(fd_), buffer_.data(), buffer_.size());
+  buffer_.clear();
+  if (!written) failFileAccess(lastError(), FileAccess::write, dosName_, targetName_);
+}
+
+void ReplacementFile::closeFile() {
+  if (!ownsFd_ || fd_ == invalidHandle) return;
+  const HANDLE handle = asHandle(fd_);
+  fd_ = invalidHandle;
+  if (!::CloseHandle(handle)) failFileAccess(lastError(), FileAccess::write, dosName_, targetName_);
+}
+
+// The new contents reach the disk before they take the target's name, so that a power cut leaves
+// either the old file or the whole new one.
+void ReplacementFile::finish() {
+  if (finished_) return;
+  flushBuffer();
+  finished_ = true;
+  if (kind_ != Kind::inPlace && !::FlushFileBuffers(asHandle(fd_))) {
+    failFileAccess(lastError(), FileAccess::write, dosName_, targetName_);
+  }
+  // A file marked for deletion stays open: closing it would remove it.
+  if (kind_ != Kind::unnamed) closeFile();
+}
+
+// ReplaceFileW keeps the target's identity (its attributes, its security); a target that does not
+// exist yet gets the new file by a rename written through to the disk. The temporary file is
+// hidden only while it is temporary.
+void ReplacementFile::commit() {
+  finish();
+  if (kind_ == Kind::inPlace || committed_) return;
+  if (kind_ == Kind::unnamed) {
+    FILE_DISPOSITION_INFO keep{FALSE};
+    if (!::SetFileInformationByHandle(asHandle(fd_), FileDispositionInfo, &keep, sizeof keep)) {
+      failFileAccess(lastError(), FileAccess::write, dosName_, targetName_);
+    }
+    closeFile();
+  }
+  const std::wstring temp = fullPath(widePath(tempName_));
+  std::wstring target = fullPath(widePath(targetName_));
+  ::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+  bool moved = false;
+  if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    target = nameOnDisk(target);
+    moved = ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                           nullptr) != 0;
+    // Without a backup name, "unable to move the replacement" means the old file is gone already
+    // and the new one still has its temporary name: the rename finishes the job. A file system
+    // that cannot replace at all (some network shares) gets the rename too.
+    const DWORD error = moved ? ERROR_SUCCESS : ::GetLastError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_NOT_SUPPORTED ||
+        error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER) {
+      moved = ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    }
+  } else {
+    moved = ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  }
+  if (!moved) failFileAccess(lastError(), FileAccess::write, dosName_, targetName_);
+  committed_ = true;
+  temporaryFiles.remove(widePath(tempName_));
+}
+
+void replaceFileContents(std::string_view dosName, std::span<const std::uint8_t> bytes) {
+  ReplacementFile file(dosName);
+  file.write(bytes);
+  file.commit();
+}
+
+void removeTemporaryFilesNow() {
+  for (std::size_t i = 0; i < TemporaryFileTable::slots; ++i) {
+    if (temporaryFiles.used[i]) ::DeleteFileW(temporaryFiles.names[i].data());
+  }
+}
+
+}  // namespace pithy

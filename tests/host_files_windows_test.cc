@@ -1,0 +1,230 @@
+// The Windows host's files: DOS names as native names (drive letters, both separators, any case,
+// code page 437 bytes), Win32's error numbers, the read-only attribute, the replacement beside the
+// target, and the board lock.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/board_lock.h"
+#include "common/dos_path.h"
+#include "common/host_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace pithy {
+namespace {
+
+using testing::CurrentDirectory;
+using testing::TempDir;
+
+bool isHidden(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.wstring().c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
+void markReadOnly(const std::filesystem::path& path) {
+  ASSERT_TRUE(::SetFileAttributesW(path.wstring().c_str(), FILE_ATTRIBUTE_READONLY));
+}
+
+// A board folder as the current directory, with a file, a read-only file and a sub-folder.
+class WindowsFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("PITHY.CFG", "config");
+    dir_.write("READONLY.CFG", "read-only");
+    markReadOnly(dir_ / "READONLY.CFG");
+    std::filesystem::create_directory(dir_ / "SUB");
+  }
+  void TearDown() override { ::SetFileAttributesW((dir_ / "READONLY.CFG").wstring().c_str(), FILE_ATTRIBUTE_NORMAL); }
+
+  TempDir dir_;
+  CurrentDirectory here_{dir_.path()};
+};
+
+int errorNumberOf(const std::function<void()>& access) {
+  try {
+    access();
+  } catch (const RuntimeError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+TEST_F(WindowsFiles, FailuresGiveTheSystemsOwnErrorNumbers) {
+  struct Case {
+    const char* what;
+    std::function<void()> access;
+    int number;
+  };
+  const Case table[] = {
+      {"missing file", [] { InputFile("MISSING.CFG"); }, errorFileNotFound},
+      {"missing folder", [] { InputFile("NOWHERE\\PITHY.CFG"); }, errorPathNotFound},
+      {"folder opened as a file", [] { InputFile("SUB"); }, errorAccessDenied},
+      {"read-only file opened for writing", [] { readFirstRecord("READONLY.CFG", 4, OpenMode::readWrite); },
+       errorAccessDenied},
+      {"read-only file replaced", [] { ReplacementFile("READONLY.CFG"); }, errorAccessDenied},
+      {"folder replaced", [] { ReplacementFile("SUB"); }, errorAccessDenied},
+      {"replacement in a missing folder", [] { ReplacementFile("NOWHERE\\PITHY.ANS"); }, errorPathNotFound},
+      {"record past the end of the file", [] {
+         if (!readFirstRecord("PITHY.CFG", 219, OpenMode::readOnly)) throw RuntimeError(errorReadPastEnd, "");
+       }, errorReadPastEnd},
+      {"read-only file opened for reading", [] { readFirstRecord("READONLY.CFG", 4, OpenMode::readOnly); }, 0},
+  };
+  for (const Case& c : table) EXPECT_EQ(errorNumberOf(c.access), c.number) << c.what;
+  EXPECT_EQ(dir_.read("READONLY.CFG"), "read-only");
+  EXPECT_EQ(dir_.names(), (std::vector<std::string>{"PITHY.CFG", "READONLY.CFG", "SUB"})) << "nothing is left";
+}
+
+TEST(WindowsErrorNumbers, FullDiskIsAFailedWriteAndAFailedCreateIsAccessDenied) {
+  struct Case {
+    DWORD error;
+    FileAccess access;
+    int number;
+  };
+  const Case table[] = {
+      {ERROR_DISK_FULL, FileAccess::write, errorWriteFailed},
+      {ERROR_HANDLE_DISK_FULL, FileAccess::write, errorWriteFailed},
+      {ERROR_DISK_FULL, FileAccess::create, errorAccessDenied},
+      {ERROR_ACCESS_DENIED, FileAccess::write, errorAccessDenied},
+      {ERROR_SHARING_VIOLATION, FileAccess::open, errorAccessDenied},
+      {ERROR_INVALID_NAME, FileAccess::create, errorPathNotFound},
+      {ERROR_CRC, FileAccess::read, errorReadPastEnd},
+  };
+  for (const Case& c : table) {
+    EXPECT_EQ(runtimeErrorNumber(static_cast<int>(c.error), c.access, "PITHY.ANS"), c.number) << c.error;
+  }
+}
+
+TEST_F(WindowsFiles, ReplacementStandsHiddenBesideTheTargetUntilTheCommit) {
+  for (const char* target : {"PITHY.CFG", "NEW.ANS"}) {
+    const std::string old = dir_.read(target);
+    const std::vector<std::string> before = dir_.names();
+    const std::string bytes("\x1b[0;34;40m\xdd\r\n\x1a\0\xff", 16);
+    {
+      ReplacementFile file(target);
+      file.write(bytes);
+      file.finish();
+      std::vector<std::string> extra;
+      for (const std::string& name : dir_.names()) {
+        if (std::find(before.begin(), before.end(), name) == before.end()) extra.push_back(name);
+      }
+      ASSERT_EQ(extra.size(), 1u) << target;
+      EXPECT_TRUE(isHidden(dir_ / extra.front())) << extra.front();
+      EXPECT_EQ(dir_.read(target), old) << "the target is untouched before the commit";
+      file.commit();
+    }
+    EXPECT_EQ(dir_.read(target), bytes) << "byte for byte, nothing translated";
+    EXPECT_FALSE(isHidden(dir_ / target)) << target;
+    std::vector<std::string> after = before;
+    if (old.empty()) after.push_back(target), std::sort(after.begin(), after.end());
+    EXPECT_EQ(dir_.names(), after) << target;
+  }
+}
+
+TEST_F(WindowsFiles, ReplacementNotCommittedLeavesTheOldFileAndNoTemporaryFile) {
+  const std::vector<std::string> before = dir_.names();
+  {
+    ReplacementFile file("PITHY.CFG");
+    file.write(std::string(100000, 'x'));
+    file.flush();
+  }
+  EXPECT_EQ(dir_.read("PITHY.CFG"), "config");
+  EXPECT_EQ(dir_.names(), before);
+}
+
+// A run that ends in the middle of a write, by the console control handler's way out (the
+// temporary files removed, then the process ended) or by a kill, leaves the old file and nothing
+// else. The process that ends is a child that runs this test again up to the statement: it finds
+// the parent's board in its environment and makes none of its own.
+TEST(WindowsReplacement, RunEndedWhileWritingLeavesTheOldFileAndNoTemporaryFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr const char* boardVariable = "PITHY_TEST_KILLED_BOARD";
+  const char* inherited = std::getenv(boardVariable);
+  std::optional<TempDir> own;
+  if (inherited == nullptr) own.emplace();
+  const std::filesystem::path board = inherited != nullptr ? std::filesystem::path(inherited) : own->path();
+  if (own) {
+    testing::writeFile(board / "PITHY.CFG", "config");
+    ASSERT_EQ(::_putenv_s(boardVariable, board.string().c_str()), 0);
+  }
+  const std::string target = (board / "PITHY.CFG").string();
+  for (const bool handler : {true, false}) {
+    EXPECT_EXIT(
+        {
+          ReplacementFile file(target);
+          file.write(std::string(100000, 'x'));
+          file.finish();
+          if (handler) removeTemporaryFilesNow();
+          ::TerminateProcess(::GetCurrentProcess(), 3);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(testing::readFile(board / "PITHY.CFG"), "config");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(board)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"PITHY.CFG"}) << (handler ? "control handler" : "kill");
+  }
+  ::_putenv_s(boardVariable, "");
+}
+
+TEST_F(WindowsFiles, NamesKeepTheirDriveLetterAndMatchInAnyCase) {
+  EXPECT_EQ(hostPath("C:/BBS\\Pithy.Ans"), "C:\\BBS\\Pithy.Ans");
+  dir_.write("Quotes.Bbs", "quotes");
+  std::string absolute = dir_.path().string();
+  ASSERT_EQ(absolute.substr(1, 2), ":\\") << "a scratch folder on a drive";
+  for (char& c : absolute) c = c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& name : {std::string("QUOTES.BBS"), std::string("quotes.bbs"), absolute + "/QUOTES.BBS",
+                                  std::string(".\\SUB\\..\\Quotes.bbs")}) {
+    EXPECT_TRUE(canOpenForReading(name)) << name;
+    InputFile in(name);
+    char buffer[16];
+    EXPECT_EQ(std::string(buffer, in.read(buffer)), "quotes") << name;
+  }
+  replaceFileContents("pithy.cfg", std::vector<std::uint8_t>{'n', 'e', 'w'});
+  EXPECT_EQ(dir_.names(), (std::vector<std::string>{"PITHY.CFG", "Quotes.Bbs", "READONLY.CFG", "SUB"}))
+      << "the file keeps the name it had";
+  EXPECT_EQ(dir_.read("PITHY.CFG"), "new");
+}
+
+TEST_F(WindowsFiles, CodePage437NamesAreTheirUnicodeNames) {
+  replaceFileContents("\x84" "BERSICHT.ANS", std::vector<std::uint8_t>{'x'});  // 0x84 is a small a umlaut
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / L"\u00e4BERSICHT.ANS"));
+  EXPECT_TRUE(nameIsTaken("\x84" "bersicht.ans"));
+}
+
+TEST(WindowsBoardLock, OneHolderPerFolderAndNoFileInIt) {
+  TempDir board, other;
+  std::vector<std::string> before;
+  {
+    CurrentDirectory here(board.path());
+    BoardLock first;
+    ASSERT_TRUE(first.acquire(std::chrono::milliseconds(0)));
+    {
+      BoardLock second;
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_FALSE(second.acquire(std::chrono::milliseconds(300)));
+      EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250)) << "it waited";
+      EXPECT_FALSE(second.held());
+      {
+        CurrentDirectory there(other.path());
+        BoardLock elsewhere;
+        EXPECT_TRUE(elsewhere.acquire(std::chrono::milliseconds(0))) << "another board is free";
+      }
+    }
+    EXPECT_TRUE(board.names().empty()) << "the lock leaves nothing in the board folder";
+  }
+  CurrentDirectory here(board.path());
+  BoardLock again;
+  EXPECT_TRUE(again.acquire(std::chrono::milliseconds(0))) << "released with its holder";
+}
+
+}  // namespace
+}  // namespace pithy

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The Windows programs under Wine against the Linux build, on the same boards: every bulletin,
+# PITHY.IDX and PITHY.CFG must hold the same bytes, the exit codes must be the same, and the log
+# lines the same text (Windows ends them in CR LF). PITHY runs on the sample board until its index
+# wraps and on a table of boards of odd configurations; a random board is only checked for a
+# complete run (the picks depend on the clock). CFGUPDAT converts a 4.60 file and PITHYCFG saves
+# from a script of keys.
+#
+# Usage: tests/windows_e2e.sh [LINUX_BUILD_DIR] [WINDOWS_BUILD_DIR]   (build, build-windows)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+examples=$PWD/examples
+linux=$(realpath "${1:-build}")
+windows=$(realpath "${2:-build-windows}")
+for program in generator/PITHY upgrade/CFGUPDAT editor/PITHYCFG; do
+  [ -x "$linux/$program" ] || { echo "FAIL: $linux/$program is not built" >&2; exit 1; }
+  [ -f "$windows/$program.exe" ] || { echo "FAIL: $windows/$program.exe is not built" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/pithy-wine-e2e.XXXXXX)
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+timeout 120 wine wineboot --init >/dev/null 2>&1 || { echo "FAIL: wine cannot set up its prefix" >&2; exit 1; }
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# put BOARD OFFSET BYTES: bytes (printf escapes) into the board's PITHY.CFG at OFFSET.
+put() { printf "$3" | dd of="$work/linux/$1/PITHY.CFG" bs=1 seek="$2" conv=notrunc status=none; }
+# text BOARD OFFSET TEXT: a text field, its length byte and its characters (the bytes behind them
+# stay as they were).
+text() {
+  put "$1" "$2" "$(printf '\\%03o' "${#3}")"
+  printf '%s' "$3" | dd of="$work/linux/$1/PITHY.CFG" bs=1 seek=$(($2 + 1)) conv=notrunc status=none
+}
+# board NAME: a new board from the sample's PITHY.CFG and PITHY.BBS, set up further by the caller.
+board() {
+  mkdir -p "$work/linux/$1"
+  cp "$examples/PITHY.CFG" "$examples/PITHY.BBS" "$work/linux/$1/"
+}
+
+# run NAME LINUX_PROGRAM KEYS: one run in the board's Linux and Windows copies, keys on standard
+# input; the exit codes and the log lines (CR LF or LF) must agree.
+run() {
+  local name=$1 program=$2 keys=$3 linuxCode=0 windowsCode=0
+  (cd "$work/linux/$name" && printf "$keys" | "$linux/$program" > "$work/linux.log" 2>&1) || linuxCode=$?
+  (cd "$work/windows/$name" && printf "$keys" | wine "$windows/$program.exe" > "$work/windows.log" 2>&1) ||
+    windowsCode=$?
+  [ "$linuxCode" = "$windowsCode" ] ||
+    fail "$name: $program exits with $linuxCode on Linux, $windowsCode on Windows: $(tail -3 "$work/windows.log")"
+  if ! grep -q $'\r$' "$work/windows.log" && [ -s "$work/windows.log" ]; then
+    fail "$name: $program's lines on Windows do not end in CR LF"
+  fi
+  tr -d '\r' < "$work/windows.log" > "$work/windows-lf.log"
+  lastCode=$linuxCode
+  [ -n "${skipLog:-}" ] || cmp -s "$work/linux.log" "$work/windows-lf.log" ||
+    fail "$name: $program's output differs: $(diff "$work/linux.log" "$work/windows-lf.log" | head -5)"
+}
+
+# same NAME: both copies of the board hold the same files, byte for byte.
+same() { diff -r "$work/linux/$1" "$work/windows/$1" > "$work/diff" || fail "$1: $(head -3 "$work/diff")"; }
+
+# pithy NAME RUNS: PITHY that many times in a row on both copies, compared after each run.
+pithy() {
+  mkdir -p "$work/windows"
+  rm -rf "$work/windows/$1" && cp -a "$work/linux/$1" "$work/windows/$1"
+  for ((i = 1; i <= $2; i++)); do
+    run "$1" generator/PITHY ""
+    same "$1"
+  done
+  echo "  $1: $2 run(s), the last ending with $lastCode"
+}
+
+echo "== PITHY: the sample board, until its index wraps past the last of its 24 quotes"
+board sample
+pithy sample 26
+
+echo "== PITHY: a table of boards"
+board indexPastTheEnd && printf 'c\000' > "$work/linux/indexPastTheEnd/PITHY.IDX" && pithy indexPastTheEnd 2
+board negativeIndex && printf '\377\377' > "$work/linux/negativeIndex/PITHY.IDX" && pithy negativeIndex 2
+board emptyIndex && : > "$work/linux/emptyIndex/PITHY.IDX" && pithy emptyIndex 1
+board coloursAboveFifteen && put coloursAboveFifteen 212 '\002\037\216\377' && pithy coloursAboveFifteen 2
+board centredWithoutPause && put centredWithoutPause 165 '\000' && put centredWithoutPause 212 '\001' &&
+  pithy centredWithoutPause 2
+board noPromptPlainScreens && put noPromptPlainScreens 212 '\003' && put noPromptPlainScreens 218 '\000' &&
+  pithy noPromptPlainScreens 1
+board oddFlagBytes && put oddFlagBytes 165 '\007' && put oddFlagBytes 218 '\002' && pithy oddFlagBytes 1
+board countZero && put countZero 216 '\000\000' && pithy countZero 2
+board countTooLarge && put countTooLarge 216 '\377\377' && pithy countTooLarge 2
+board longPrompt && text longPrompt 166 "$(printf '%045d' 7)" && put longPrompt 212 '\002' && pithy longPrompt 1
+board junkBehindTexts && text junkBehindTexts 0 "P.ANS" && text junkBehindTexts 166 "Go on" && pithy junkBehindTexts 1
+# Folders in other case and both separators: the Linux build matches names in any case, Windows
+# by itself.
+board folders && mkdir "$work/linux/folders/OUT" "$work/linux/folders/Quotes" &&
+  mv "$work/linux/folders/PITHY.BBS" "$work/linux/folders/Quotes/Pithy.Bbs" &&
+  text folders 0 'out\pithy.ans' && text folders 41 'OUT/Pithy.Asc' && text folders 82 '.\out\PITHY.AVT' &&
+  text folders 123 'quotes' && pithy folders 2
+board oddQuoteFile && printf '*\nOne line ending in LF\n*\r\nTwo\032after\r\n*\r\n\r\n*\r\n' > "$work/linux/oddQuoteFile/PITHY.BBS" &&
+  put oddQuoteFile 216 '\003\000' && pithy oddQuoteFile 4
+board shortConfig && head -c 100 "$examples/PITHY.CFG" > "$work/linux/shortConfig/PITHY.CFG" && pithy shortConfig 1
+board noQuoteFile && rm "$work/linux/noQuoteFile/PITHY.BBS" && pithy noQuoteFile 1
+board missingFolder && text missingFolder 82 'NOWHERE\PITHY.AVT' && pithy missingFolder 1
+board readOnlyBulletin && printf 'old\r\n' > "$work/linux/readOnlyBulletin/PITHY.ASC" &&
+  chmod 444 "$work/linux/readOnlyBulletin/PITHY.ASC" && pithy readOnlyBulletin 1
+
+echo "== PITHY: a random board (complete runs; the picks differ)"
+board random && put random 164 '\001'
+rm -rf "$work/windows/random" && cp -a "$work/linux/random" "$work/windows/random"
+skipLog=1 run random generator/PITHY ""
+for log in "$work/linux.log" "$work/windows-lf.log"; do
+  grep -q '^PITHY is Complete!' "$log" || fail "random: no complete run: $(tail -2 "$log")"
+done
+cmp -s "$work/linux/random/PITHY.CFG" "$work/windows/random/PITHY.CFG" || fail "random: PITHY.CFG differs"
+# The header of each bulletin, before the quote: the same on every run.
+for header in PITHY.ANS:478 PITHY.ASC:326 PITHY.AVT:160; do
+  bulletin=${header%:*}
+  cmp -s -n "${header#*:}" "$work/linux/random/$bulletin" "$work/windows/random/$bulletin" ||
+    fail "random: $bulletin header differs"
+done
+
+echo "== CFGUPDAT: a 4.60 file, a 4.65 file, no file"
+mkdir -p "$work/linux/upgrade460" "$work/linux/upgrade465" "$work/linux/upgradeNone"
+head -c 218 "$examples/PITHY.CFG" > "$work/linux/upgrade460/PITHY.CFG"
+cp "$examples/PITHY.CFG" "$work/linux/upgrade465/PITHY.CFG"
+for name in upgrade460 upgrade465 upgradeNone; do
+  rm -rf "$work/windows/$name" && cp -a "$work/linux/$name" "$work/windows/$name"
+  run "$name" upgrade/CFGUPDAT y
+  same "$name"
+  echo "  $name: exit $lastCode"
+done
+[ "$(stat -c %s "$work/windows/upgrade460/PITHY.CFG")" = 219 ] || fail "upgrade460: not converted"
+
+echo "== PITHYCFG: saves from a script of keys"
+mkdir -p "$work/linux/editorNew"
+board editorRescan
+board editorEntry
+for spec in "editorNew:Qy" 'editorRescan:R\nQy' 'editorEntry:Anew.ans\nQy'; do
+  name=${spec%%:*}
+  rm -rf "$work/windows/$name" && cp -a "$work/linux/$name" "$work/windows/$name"
+  run "$name" editor/PITHYCFG "${spec#*:}"
+  same "$name"
+  echo "  $name: exit $lastCode"
+done
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures comparison(s) failed" >&2
+  exit 1
+fi
+echo "OK: the Windows build wrote the Linux build's bytes on every board"
