@@ -106,6 +106,18 @@ board missingFolder && text missingFolder 82 'NOWHERE\PITHY.AVT' && pithy missin
 board readOnlyBulletin && printf 'old\r\n' > "$work/linux/readOnlyBulletin/PITHY.ASC" &&
   chmod 444 "$work/linux/readOnlyBulletin/PITHY.ASC" && pithy readOnlyBulletin 1
 
+echo "== PITHY: three runs started at once wait for each other's board lock and leave what three in a row leave"
+board atOnce
+rm -rf "$work/windows/atOnce" && cp -a "$work/linux/atOnce" "$work/windows/atOnce"
+for i in 1 2 3; do (cd "$work/linux/atOnce" && "$linux/generator/PITHY" > /dev/null 2>&1) || fail "atOnce: a Linux run failed"; done
+pids=()
+for i in 1 2 3; do
+  (cd "$work/windows/atOnce" && wine "$windows/generator/PITHY.exe" < /dev/null > "$work/atOnce-$i.log" 2>&1) &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || fail "atOnce: a Windows run failed: $(cat "$work"/atOnce-*.log | tail -3)"; done
+same atOnce
+
 echo "== PITHY: a random board (complete runs; the picks differ)"
 board random && put random 164 '\001'
 rm -rf "$work/windows/random" && cp -a "$work/linux/random" "$work/windows/random"
