@@ -133,17 +133,21 @@ for header in PITHY.ANS:478 PITHY.ASC:326 PITHY.AVT:160; do
     fail "random: $bulletin header differs"
 done
 
-echo "== CFGUPDAT: a 4.60 file, a 4.65 file, no file"
-mkdir -p "$work/linux/upgrade460" "$work/linux/upgrade465" "$work/linux/upgradeNone"
+echo "== CFGUPDAT: a 4.60 file, one with odd bytes, a 4.65 file, no file"
+mkdir -p "$work/linux/upgrade460" "$work/linux/upgrade460Odd" "$work/linux/upgrade465" "$work/linux/upgradeNone"
 head -c 218 "$examples/PITHY.CFG" > "$work/linux/upgrade460/PITHY.CFG"
+head -c 218 "$examples/PITHY.CFG" > "$work/linux/upgrade460Odd/PITHY.CFG"
+put upgrade460Odd 164 '\007\377' && put upgrade460Odd 212 '\377\020\200\377\377\377' && text upgrade460Odd 0 'x'
 cp "$examples/PITHY.CFG" "$work/linux/upgrade465/PITHY.CFG"
-for name in upgrade460 upgrade465 upgradeNone; do
+for name in upgrade460 upgrade460Odd upgrade465 upgradeNone; do
   rm -rf "$work/windows/$name" && cp -a "$work/linux/$name" "$work/windows/$name"
   run "$name" upgrade/CFGUPDAT y
   same "$name"
   echo "  $name: exit $lastCode"
 done
-[ "$(stat -c %s "$work/windows/upgrade460/PITHY.CFG")" = 219 ] || fail "upgrade460: not converted"
+for name in upgrade460 upgrade460Odd; do
+  [ "$(stat -c %s "$work/windows/$name/PITHY.CFG")" = 219 ] || fail "$name: not converted"
+done
 
 echo "== PITHYCFG: saves from a script of keys"
 mkdir -p "$work/linux/editorNew"
