@@ -164,3 +164,15 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   cp "$work/small/PITHY.CFG" "$work/small/PITHY.BBS" "$work/small/start.idx" "$shm/"
   compare_with_true "small (tmpfs)" "$shm"
 fi
+
+# The flush to disk of every replacement on its own, on the file system of $PITHY_BENCH_DIR: the
+# commit of a run (three bulletins and PITHY.IDX, one flush of the folder) and a saved PITHY.CFG,
+# through ReplacementFile, against the same files renamed into place unflushed, as before the
+# flush. Medians of interleaved repetitions, wall clock.
+replacement_bench=$root/build-bench/bench/replacement_bench
+if [ -x "$replacement_bench" ]; then
+  mkdir -p "$work/replace"
+  (cd "$work/replace" && "$replacement_bench" --benchmark_repetitions="$rounds" \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true 2>/dev/null) |
+    awk '/_median/ { sub(/\/real_time_median/, "", $1); printf "flush   %-20s median %8s %s\n", $1, $2, $3 }'
+fi

@@ -1,5 +1,5 @@
-// A scratch folder for the fuzz targets that run the programs on files: made once under the
-// system's temporary folder and emptied before every input. The programs work in the current
+// A scratch folder for the fuzz targets that run the programs on files: made once in /dev/shm or
+// under the system's temporary folder, and emptied before every input. The programs work in the current
 // directory, so an Inside guard makes the folder current for one input and then goes back (the
 // fuzzer's own corpus and artifact paths may be relative).
 #pragma once
@@ -19,8 +19,13 @@ namespace pithy::fuzzing {
 
 class ScratchFolder {
  public:
+  // On tmpfs where there is one: every run flushes its new files to the disk, which on a disk
+  // makes a run some twenty times slower.
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pithy-fuzz-XXXXXX").string();
+    std::error_code error;
+    const std::filesystem::path memory = "/dev/shm";
+    const bool inMemory = std::filesystem::is_directory(memory, error) && ::access(memory.c_str(), W_OK | X_OK) == 0;
+    std::string pattern = ((inMemory ? memory : std::filesystem::temp_directory_path()) / "pithy-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }

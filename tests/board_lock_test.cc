@@ -20,6 +20,7 @@
 #include "tests/support/bulletins.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace pithy {
 namespace {
@@ -86,6 +87,22 @@ TEST(BoardLock, OneHolderPerFolderAndNoFileInTheFolder) {
   EXPECT_EQ(differingFiles(snapshot(board), before), none) << "the lock adds no file to the board";
   first.reset();
   EXPECT_TRUE(second.acquire(0ms)) << "free again once the first lets go";
+}
+
+// A board folder that the run may enter and write but not read cannot be opened to lock: the run
+// goes on unlocked there, as it did before there was a lock, instead of refusing the board.
+TEST(BoardLock, FolderThatCannotBeReadIsServedUnlocked) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to hand the folder to an unprivileged user";
+  TempDir dir;
+  testing::giveToUnprivilegedUser(dir.path());
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0300), 0);
+  const int code = testing::runUnprivileged([&] {
+    CurrentDirectory here(dir.path());
+    BoardLock lock;
+    if (!lock.acquire(0ms)) return 1;
+    return lock.held() ? 2 : 0;
+  });
+  EXPECT_EQ(code, 0) << "1: refused as busy, 2: locked after all";
 }
 
 TEST(BoardLock, RunThatStaysLockedOutEndsWithBusyAndChangesNothing) {

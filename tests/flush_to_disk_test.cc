@@ -217,6 +217,7 @@ struct FailureRow {
   std::string keys;
   const char* failing;  // what the probe fails to flush: "file" or "folder"
   bool boardAsItWas;    // true when the failure comes before any rename
+  bool namedFiles = false;  // the named temporary files instead of unnamed ones
 };
 
 void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
@@ -229,8 +230,9 @@ TEST_P(FlushFailure, IsAWriteFailure) {
   const FailureRow& row = GetParam();
   Board board;
   const auto before = board.files();
-  const ProbedRun probed = runProbed(row.program, board.dir.path(), row.keys,
-                                     {std::string("PITHY_FSYNC_PROBE_FAIL=") + row.failing});
+  std::vector<std::string> environment = {std::string("PITHY_FSYNC_PROBE_FAIL=") + row.failing};
+  if (row.namedFiles) environment.push_back("PITHY_FSYNC_PROBE_NO_TMPFILE=1");
+  const ProbedRun probed = runProbed(row.program, board.dir.path(), row.keys, environment);
   ASSERT_FALSE(probed.calls.empty()) << "the probe was not loaded";
   EXPECT_EQ(probed.run.exitCode, 101) << probed.run.output;
   EXPECT_TRUE(probed.run.reportsRuntimeError(101)) << probed.run.output;
@@ -245,7 +247,8 @@ TEST_P(FlushFailure, IsAWriteFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FlushFailure,
-    ::testing::Values(FailureRow{"pithyBulletin", PITHY_PROGRAM, "", "file", true},
+    ::testing::Values(FailureRow{"pithyNewFile", PITHY_PROGRAM, "", "file", true},
+                      FailureRow{"pithyNewFileWithAName", PITHY_PROGRAM, "", "file", true, true},
                       FailureRow{"pithyFolder", PITHY_PROGRAM, "", "folder", false},
                       FailureRow{"pithycfgConfiguration", PITHYCFG_PROGRAM, "Qy", "file", true},
                       FailureRow{"cfgupdatConfiguration", CFGUPDAT_PROGRAM, "y", "file", true}),

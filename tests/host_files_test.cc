@@ -1,12 +1,16 @@
 // DOS names on a real folder tree, run-time error numbers, and replacing files safely.
 #include "common/host_files.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +223,53 @@ TEST_F(Replacement, FailuresAreRuntimeErrorsAndLeaveNothingBehind) {
     EXPECT_EQ(e.number(), errorAccessDenied);
   }
   EXPECT_EQ(dir_.names(), std::vector<std::string>{"ADIR"});
+}
+
+// A 32-bit build (armhf) without 64-bit file offsets, inode numbers and times cannot list a
+// folder whose directory offsets or inode numbers need more than 32 bits (ext4's hashed
+// directories, xfs): readdir fails with EOVERFLOW, so a DOS name written in another case than the
+// file's is never found ("Unable to locate PITHY.BBS!" with pithy.bbs right there), and the clock
+// stops in 2038.
+TEST(LargeFileSupport, OffsetsInodeNumbersAndTimesHave64Bits) {
+  EXPECT_EQ(sizeof(off_t), 8u);
+  EXPECT_EQ(sizeof(ino_t), 8u);
+  EXPECT_EQ(sizeof(time_t), 8u);
+}
+
+TEST(LargeFileSupport, NamesAreMatchedInAFolderWhoseListingNeeds64Bits) {
+  TempDir dir;
+  for (int i = 0; i < 400; ++i) dir.write("quote" + std::to_string(i) + ".txt", "");
+  dir.write("pithy.bbs", "q");
+  const CurrentDirectory here(dir.path());
+
+  EXPECT_EQ(hostPath("PITHY.BBS"), "pithy.bbs");
+  EXPECT_EQ(hostPath("QUOTE399.TXT"), "quote399.txt");
+
+  // Whether the folder's file system puts the listing to the test at all.
+  DIR* listing = ::opendir(".");
+  ASSERT_NE(listing, nullptr);
+  std::size_t entries = 0;
+  bool needs64Bits = false;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr) break;
+    ++entries;
+    const std::uint64_t offset = static_cast<std::uint64_t>(entry->d_off);
+    const std::uint64_t inode = entry->d_ino;
+    needs64Bits = needs64Bits || offset > INT32_MAX || inode > UINT32_MAX;
+  }
+  const int listingError = errno;
+  ::closedir(listing);
+  ASSERT_EQ(listingError, 0) << "listing the folder failed after " << entries
+                             << " entries: " << std::strerror(listingError);
+  EXPECT_EQ(entries, 403u);
+  if (!needs64Bits) {
+    GTEST_SKIP() << "the temporary folder " << dir.path()
+                 << " lists with directory offsets and inode numbers that fit in 32 bits (tmpfs, or a"
+                    " 32-bit kernel); set TMPDIR to a folder on ext4 or xfs under a 64-bit kernel to put"
+                    " the listing to the test";
+  }
 }
 
 }  // namespace

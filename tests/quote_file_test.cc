@@ -112,7 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"eightyExactly", "*\r\n" + std::string(80, 'x') + "\r\n", {"*", std::string(80, 'x')}, 1},
         LineCase{"threeSeparatorsTwoQuotes", "*\r\nA\r\n*\r\nB\r\n*\r\n", {"*", "A", "*", "B", "*"}, 3},
         LineCase{"starInsideALine", "a*b\r\n**\r\n", {"a*b", "**"}, 1},
-        LineCase{"crCrLf", "a\r\r\n*", {"a", "", "*"}, 1}),
+        LineCase{"crCrLf", "a\r\r\n*", {"a", "", "*"}, 1},
+        // CP437 bytes above 0x7F are characters, whether char is signed (x86) or not (ARM): the
+        // high-bit twins of "*", CR, LF and Ctrl-Z end nothing and separate nothing.
+        LineCase{"bytesAbove127AreCharacters",
+                 "*\r\n\xAA\x8D\x8A\x9A\xFF\xB3\r\n\xAA*\r\n\xFF\r\n*\r\n",
+                 {"*", "\xAA\x8D\x8A\x9A\xFF\xB3", "\xAA*", "\xFF", "*"},
+                 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QuoteFileTest, EndOfTextIsTrueRightAfterTheLastLine) {

@@ -169,7 +169,8 @@ class FolderFlushes {
       unflushed_.push_back(folder);
     }
     const auto pending = std::find(unflushed_.begin(), unflushed_.end(), folder);
-    const bool othersInFolder = std::any_of(underWay_.begin(), underWay_.end(), [&](const auto& e) { return e.second == folder; });
+    const bool othersInFolder =
+        std::any_of(underWay_.begin(), underWay_.end(), [&](const auto& e) { return e.second == folder; });
     if (pending == unflushed_.end() || othersInFolder) return std::nullopt;
     unflushed_.erase(pending);
     return folder;
