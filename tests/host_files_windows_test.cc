@@ -133,6 +133,14 @@ TEST_F(WindowsFiles, ReplacementStandsHiddenBesideTheTargetUntilTheCommit) {
   }
 }
 
+TEST_F(WindowsFiles, DeviceIsWrittenInPlace) {
+  const std::vector<std::string> before = dir_.names();
+  for (const char* device : {"NUL", "nul", ".\\NUL"}) {
+    EXPECT_EQ(errorNumberOf([device] { replaceFileContents(device, std::vector<std::uint8_t>{'x'}); }), 0) << device;
+  }
+  EXPECT_EQ(dir_.names(), before);
+}
+
 TEST_F(WindowsFiles, ReplacementNotCommittedLeavesTheOldFileAndNoTemporaryFile) {
   const std::vector<std::string> before = dir_.names();
   {
