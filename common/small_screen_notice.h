@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace pithy {
 
@@ -14,5 +15,9 @@ inline constexpr int screenRowsNeeded = 25;
 std::string smallScreenNotice(int columns, int rows);
 
 bool screenIsLargeEnough(int columns, int rows);
+
+// The notice cut into lines, each shorter than the window is wide (so that none touches the last
+// column): each sentence on lines of its own, cut at spaces; a word longer than a line is cut.
+std::vector<std::string> smallScreenNoticeLines(int columns, int rows);
 
 }  // namespace pithy

@@ -203,7 +203,7 @@ class ConsolePresenterOnABuffer : public ::testing::Test {
   static constexpr WORD ownAttributes = FOREGROUND_GREEN | FOREGROUND_BLUE | BACKGROUND_BLUE;  // 0x13
 
   void SetUp() override {
-    if (!buffer_.valid()) GTEST_SKIP() << "no console screen buffer can be made here";
+    if (!buffer_.valid()) GTEST_SKIP() << "no console here (Wine gives one to a program started on a terminal; .ci/windows_console.sh runs this group so)";
     ASSERT_TRUE(buffer_.resize(100, 60, 90, 30)) << "the console does not take a 100x60 buffer";
     ::SetConsoleTextAttribute(buffer_.handle(), ownAttributes);
     CONSOLE_CURSOR_INFO cursor{50, TRUE};
@@ -297,6 +297,23 @@ TEST_F(ConsolePresenterOnABuffer, FullScreenDrawsTheCellsAtTheWindowsTopLeftAndT
   EXPECT_EQ(buffer_.cell(origin.X + 2, origin.Y + 4).Char.UnicodeChar, L'A');
 }
 
+TEST_F(ConsolePresenterOnABuffer, AWindowScrolledBackToTheHistoryLeavesItAsItWas) {
+  start();
+  console_->writeText("Preparing");
+  console_->clearWindow();
+  presenter_->flush();
+  const COORD origin = presenter_->origin();
+  SMALL_RECT history{0, 0, 89, 29};
+  ASSERT_TRUE(::SetConsoleWindowInfo(buffer_.handle(), TRUE, &history));
+  console_->moveCursor(1, 2);
+  console_->writeText("Next");
+  presenter_->flush();
+  EXPECT_EQ(presenter_->origin().Y, origin.Y);
+  EXPECT_EQ(buffer_.text(origin.X, static_cast<SHORT>(origin.Y + 1), 4), L"Next");
+  EXPECT_EQ(buffer_.text(0, 0, 16), L"C:\\BBS>Preparing");
+  EXPECT_EQ(buffer_.text(0, 1, 4), L"    ");
+}
+
 TEST_F(ConsolePresenterOnABuffer, TheWayOutPutsThePromptBelowTheScreenWithTheConsolesOwnCursorAndColours) {
   start();
   console_->setTextAttribute(0x4F);
@@ -315,27 +332,51 @@ TEST_F(ConsolePresenterOnABuffer, TheWayOutPutsThePromptBelowTheScreenWithTheCon
   EXPECT_EQ(buffer_.cell(origin.X, origin.Y).Attributes, 0x4F);
 }
 
-TEST_F(ConsolePresenterOnABuffer, ASmallWindowShowsTheNoticeUntilItIsLargeEnough) {
+TEST_F(ConsolePresenterOnABuffer, ASmallWindowShowsTheNoticeWhileAKeyIsWantedUntilItIsLargeEnough) {
   ASSERT_TRUE(buffer_.resize(100, 60, 60, 20));
   start();
   console_->setTextAttribute(0x1E);
   console_->clearWindow();
   console_->writeText("Menu");
   presenter_->flush();
-  EXPECT_TRUE(presenter_->showsNotice());
+  // A program that wants no key (PITHY) draws what fits.
+  EXPECT_FALSE(presenter_->showsNotice());
   const CONSOLE_SCREEN_BUFFER_INFO small = buffer_.info();
-  const std::string notice = smallScreenNotice(60, 20);
-  EXPECT_EQ(buffer_.text(small.srWindow.Left, small.srWindow.Top, static_cast<SHORT>(notice.size())),
-            std::wstring(notice.begin(), notice.end()));
+  EXPECT_EQ(buffer_.text(small.srWindow.Left, small.srWindow.Top, 4), L"Menu");
+
+  EXPECT_FALSE(presenter_->takesKeys());
+  EXPECT_TRUE(presenter_->showsNotice());
+  const std::vector<std::string> lines = smallScreenNoticeLines(60, 20);
+  ASSERT_EQ(lines.size(), 2u);  // a sentence a line
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(buffer_.text(small.srWindow.Left, static_cast<SHORT>(small.srWindow.Top + i),
+                           static_cast<SHORT>(lines[i].size())),
+              std::wstring(lines[i].begin(), lines[i].end()));
+  }
   EXPECT_EQ(buffer_.cell(small.srWindow.Left, small.srWindow.Top).Attributes, ownAttributes);
 
   SMALL_RECT larger{0, small.srWindow.Top, 89, static_cast<SHORT>(small.srWindow.Top + 29)};
   ASSERT_TRUE(::SetConsoleWindowInfo(buffer_.handle(), TRUE, &larger));
-  presenter_->redrawIfResized();
+  EXPECT_TRUE(presenter_->takesKeys());
   EXPECT_FALSE(presenter_->showsNotice());
   const COORD origin = presenter_->origin();
   EXPECT_EQ(buffer_.text(origin.X, origin.Y, 4), L"Menu");
   EXPECT_EQ(buffer_.cell(origin.X, origin.Y).Attributes, 0x1E);
+}
+
+TEST_F(ConsolePresenterOnABuffer, TheLastScreenReplacesTheNoticeOnTheWayOut) {
+  ASSERT_TRUE(buffer_.resize(100, 60, 60, 20));
+  start();
+  console_->setTextAttribute(0x07);
+  console_->clearWindow();
+  console_->moveCursor(1, 3);
+  console_->writeText("Bye");
+  EXPECT_FALSE(presenter_->takesKeys());
+  presenter_->finish();
+  const COORD origin = presenter_->origin();
+  EXPECT_EQ(buffer_.text(origin.X, static_cast<SHORT>(origin.Y + 2), 3), L"Bye");
+  EXPECT_EQ(buffer_.text(origin.X, origin.Y, 4), L"    ");
+  EXPECT_EQ(buffer_.info().dwCursorPosition.Y, origin.Y + 3);
 }
 
 // ---- keys from a pipe

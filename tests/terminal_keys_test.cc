@@ -1,5 +1,5 @@
 // The terminal keys and the screen they are typed at: the screen hears of every key wait before
-// it begins, and a key typed while the screen takes none is dropped, not kept for later.
+// it begins, and the keys read while the screen takes none are dropped, not kept for later.
 #include "common/host/posix/terminal_keys.h"
 
 #include <gtest/gtest.h>
@@ -10,19 +10,6 @@
 
 namespace pithy {
 namespace {
-
-// Takes keys only after `refusals` keys were offered to it.
-class CountingScreen : public KeyScreen {
- public:
-  explicit CountingScreen(int refusals) : refusals_(refusals) {}
-  void keyWanted() override { ++waits; }
-  bool takesKeys() override { return offered++ >= refusals_; }
-  int waits = 0;
-  int offered = 0;
-
- private:
-  int refusals_;
-};
 
 class Pipe {
  public:
@@ -48,25 +35,54 @@ std::vector<int> allKeys(TerminalKeys& keys) {
   return got;
 }
 
-TEST(TerminalKeys, DropsTheKeysTheScreenDoesNotTake) {
+// A screen that shows the notice until its second key wait; then the sysop, seeing the screen,
+// types `typedOnceShown` and the input ends.
+class NoticeThenScreen : public KeyScreen {
+ public:
+  NoticeThenScreen(Pipe& pipe, std::string typedOnceShown) : pipe_(pipe), typed_(std::move(typedOnceShown)) {}
+  void keyWanted() override {
+    if (++waits == 2) {
+      shown_ = true;
+      pipe_.type(typed_);
+      pipe_.hangUp();
+    }
+  }
+  bool takesKeys() override { return shown_; }
+  int waits = 0;
+
+ private:
+  Pipe& pipe_;
+  std::string typed_;
+  bool shown_ = false;
+};
+
+TEST(TerminalKeys, DropTheKeysReadWhileTheScreenTakesNone) {
   Pipe pipe;
-  CountingScreen screen(2);
+  NoticeThenScreen screen(pipe, "\x1b[Cc");
   TerminalKeys keys(pipe.readEnd(), &screen);
-  pipe.type("ab\x1b[Cc");  // a, b dropped; Right and c taken
-  pipe.hangUp();
+  pipe.type("ab");  // typed under the notice
   EXPECT_EQ(allKeys(keys), (std::vector<int>{0, 77, 'c'}));
-  EXPECT_GE(screen.waits, 1);
 }
 
-TEST(TerminalKeys, TellTheScreenBeforeEveryWait) {
+// Keys typed ahead while the screen was in view are the sysop's answers: a notice that comes
+// later does not take them back.
+TEST(TerminalKeys, KeepTheKeysReadWhileTheScreenTookThemAndTellItOfEachWait) {
+  class SetScreen : public KeyScreen {
+   public:
+    void keyWanted() override { ++waits; }
+    bool takesKeys() override { return takes; }
+    bool takes = true;
+    int waits = 0;
+  } screen;
   Pipe pipe;
-  CountingScreen screen(0);
   TerminalKeys keys(pipe.readEnd(), &screen);
-  pipe.type("x");
-  EXPECT_EQ(keys.nextKey(), std::optional<std::uint8_t>('x'));
+  pipe.type("ab");
+  EXPECT_EQ(keys.nextKey(), std::optional<std::uint8_t>('a'));
   EXPECT_EQ(screen.waits, 1);
-  pipe.type("y");
-  EXPECT_EQ(keys.nextKey(), std::optional<std::uint8_t>('y'));
+  screen.takes = false;
+  EXPECT_EQ(keys.nextKey(), std::optional<std::uint8_t>('b'));
+  pipe.hangUp();
+  EXPECT_EQ(keys.nextKey(), std::nullopt);
   EXPECT_EQ(screen.waits, 2);
 }
 

@@ -280,7 +280,7 @@ TEST(TerminalPresenter, DrawsTheWholeScreenAgainAfterAResize) {
   rig.terminal.feed("\x1b[30;100Hjunk");  // what a terminal may show after reflowing
   rig.window.current = {30, 100};
   rig.window.resized = true;
-  rig.presenter.redrawIfResized();
+  rig.presenter.keyWanted();  // the key wait woken by SIGWINCH
   rig.terminal.feed(rig.sink.take());
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) ASSERT_EQ(rig.terminal.cell(row, column).glyph, U'o');
@@ -326,11 +326,16 @@ TEST(SmallWindowNotice, ShowsInsteadOfTheScreenWhileAKeyIsWantedAndTheScreenCome
   drawMenuAndWaitForKey(rig);
   EXPECT_TRUE(rig.presenter.noticeShown());
   EXPECT_EQ(textShown(rig.terminal), smallScreenNotice(60, 20));
+  // One sentence a line, where it fits.
+  EXPECT_TRUE(rig.terminal.rowText(1).starts_with("This window is 60x20;")) << rig.terminal.rowText(1);
+  EXPECT_TRUE(rig.terminal.rowText(2).starts_with("Make it larger")) << rig.terminal.rowText(2);
   EXPECT_EQ(rig.terminal.pcAttribute(1, 1), -1);  // in the terminal's own colours
   EXPECT_FALSE(rig.terminal.cursorVisible());
   EXPECT_FALSE(rig.presenter.takesKeys());
 
   resize(rig, 25, 80);
+  EXPECT_FALSE(rig.presenter.takesKeys());  // a key read before the resize is drawn was typed blind
+  rig.presenter.keyWanted();
   EXPECT_TRUE(rig.presenter.takesKeys());
   const std::string redraw = rig.sink.take();
   rig.terminal.feed(redraw);

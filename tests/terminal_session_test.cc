@@ -341,7 +341,11 @@ TEST(TerminalSession, SmallTerminalShowsTheNoticeDropsKeysAndDrawsTheScreenOnceL
       << run.bytes().substr(before);
   std::printf("redraw after the notice: %zu bytes\n", run.bytes().size() - before);
   run.type("y");
-  ASSERT_TRUE(run.showsText("Got 121"));  // the x typed under the notice was dropped
+  ASSERT_TRUE(run.showsText("Got 121")) << [&] {  // the x typed under the notice was dropped
+    std::string rows;
+    for (int row = 1; row <= 25; ++row) rows += run.terminal().rowText(row) + "\n";
+    return rows;
+  }();
   run.type("q");
   EXPECT_EQ(run.finish(), 0);
   expectRestored(run);

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# PITHYCFG.exe under Wine in tmux at 80x25, beside the Linux PITHYCFG in the same size: Wine draws
+# PITHY.exe and PITHYCFG.exe under Wine in tmux at 80x25, beside the Linux builds: Wine draws
 # a console program into the terminal and reads keys from it, so the menu must show cell for cell
 # as the Linux build shows it. Then each build sets an entry and saves with Q y (the two PITHY.CFG
 # files must hold the same bytes), and a second run shows the saved menu and leaves with X y,
-# changing nothing. Each run must end with exit code 0 and leave the next line for the shell.
+# changing nothing; after each way out the two panes must match again (the last screen kept,
+# the shell's next line below its last row in use). Ctrl-C must end PITHYCFG.exe with exit code
+# 130, saving nothing and leaving no temporary file, and the terminal's modes as they were. In
+# 60x20 the small-window notice must show and the keys typed meanwhile must be dropped.
 #
 # Usage: tests/windows_console_tmux.sh [LINUX_BUILD_DIR] [WINDOWS_BUILD_DIR]   (build, build-windows)
 set -euo pipefail
@@ -15,7 +18,7 @@ for program in "$linux_cfg" "$windows_cfg"; do
 done
 
 work=$(mktemp -d /tmp/pithy-wine-tmux.XXXXXX)
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
+export WINEPREFIX="${WINEPREFIX:-$work/wineprefix}" WINEDEBUG=-all
 tmux=(tmux -S "$work/tmux.sock" -f "$work/tmux.conf")
 cleanup() {
   "${tmux[@]}" kill-server 2>/dev/null || true
@@ -35,15 +38,16 @@ fail() {
 }
 
 # A fresh Wine prefix takes a while the first time; done once, before any timing counts.
-timeout 120 wine wineboot --init >/dev/null 2>&1 || fail "wine cannot set up its prefix"
+timeout 120 wine wineboot --init >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; fail "wine cannot set up its prefix"; }
 
 # start NAME BOARD PROGRAM...: runs the program in the board folder in an 80x25 pane; its exit
 # code lands in NAME.rc and the shell's next line is "next line".
 start() {
   local name=$1 board=$2
   shift 2
-  "${tmux[@]}" new-session -d -s "$name" -x 80 -y 25 -c "$board" \
-    "$* ; echo \$? > '$work/$name.rc'; echo next line; exec sleep 600"
+  "${tmux[@]}" new-session -d -s "$name" -x "${columns:-80}" -y "${rows:-25}" -c "$board" \
+    "stty -g > '$work/$name.stty-before'; $* ; echo \$? > '$work/$name.rc';
+     stty -g > '$work/$name.stty-after'; echo next line; exec sleep 600"
 }
 
 # wait_for NAME TEXT: until the pane shows the text (20 s at most).
@@ -55,14 +59,16 @@ wait_for() {
   done
 }
 
+# wait_for_exit NAME [CODE]: until the program has ended with the code (0) and the shell goes on.
 wait_for_exit() {
   local end=$((SECONDS + 20))
   until [ -s "$work/$1.rc" ]; do
     [ $SECONDS -lt $end ] || fail "$1 did not end"
     sleep 0.2
   done
-  [ "$(cat "$work/$1.rc")" = 0 ] || fail "$1 ended with exit code $(cat "$work/$1.rc")"
+  [ "$(cat "$work/$1.rc")" = "${2:-0}" ] || fail "$1 ended with exit code $(cat "$work/$1.rc")"
   wait_for "$1" "next line"
+  cmp -s "$work/$1.stty-before" "$work/$1.stty-after" || fail "$1 left the terminal's modes changed"
 }
 
 # keys NAME KEY...: one key at a time, each after the program has had time to take the last.
@@ -84,6 +90,21 @@ same_screens() {
   }
 }
 
+# PITHY's framed screens in the same board under both builds, kept on the way out.
+linux_pithy=$(dirname "$(dirname "$linux_cfg")")/generator/PITHY
+windows_pithy=$(dirname "$(dirname "$windows_cfg")")/generator/PITHY.exe
+for build in linux windows; do
+  cp -r examples "$work/pithy-$build"
+done
+start linux-pithy "$work/pithy-linux" "'$linux_pithy'"
+start windows-pithy "$work/pithy-windows" wine "'$windows_pithy'"
+for name in linux-pithy windows-pithy; do
+  wait_for_exit "$name"
+  capture "$name"
+done
+same_screens linux-pithy windows-pithy
+echo "ok: PITHY.exe's last screen under Wine is the Linux build's, cell for cell"
+
 for build in linux windows; do
   cp -r examples "$work/board-$build"
 done
@@ -102,7 +123,9 @@ for name in linux-save windows-save; do
   wait_for "$name" "Random Quote Picking : YES"
   keys "$name" Q y
   wait_for_exit "$name"
+  capture "$name"
 done
+same_screens linux-save windows-save
 cmp "$work/board-linux/PITHY.CFG" "$work/board-windows/PITHY.CFG" || fail "the saved PITHY.CFG files differ"
 cmp -s examples/PITHY.CFG "$work/board-windows/PITHY.CFG" && fail "Q y saved nothing"
 echo "ok: Q y saves the same PITHY.CFG under Wine as on Linux"
@@ -119,6 +142,26 @@ cp "$work/board-windows/PITHY.CFG" "$work/saved.CFG"
 for name in linux-leave windows-leave; do
   keys "$name" X y
   wait_for_exit "$name"
+  capture "$name"
 done
+same_screens linux-leave windows-leave
 cmp -s "$work/saved.CFG" "$work/board-windows/PITHY.CFG" || fail "X y changed PITHY.CFG"
-echo "ok: X y leaves PITHYCFG.exe with exit code 0 and PITHY.CFG as it was"
+echo "ok: X y leaves PITHYCFG.exe with exit code 0 and PITHY.CFG as it was, the prompt below the screen"
+
+start windows-interrupt "$work/board-windows" wine "'$windows_cfg'"
+wait_for windows-interrupt "Exit without Saving"
+keys windows-interrupt G x C-c
+wait_for_exit windows-interrupt 130
+cmp -s "$work/saved.CFG" "$work/board-windows/PITHY.CFG" || fail "Ctrl-C changed PITHY.CFG"
+leftover=$(find "$work/board-windows" -newer "$work/saved.CFG" -type f)
+[ -z "$leftover" ] || fail "Ctrl-C left files behind: $leftover"
+echo "ok: Ctrl-C ends PITHYCFG.exe with exit code 130, saving nothing, the terminal as it was"
+
+columns=60 rows=20 start windows-small "$work/board-windows" wine "'$windows_cfg'"
+wait_for windows-small "This window is 60x20; it needs 80x25."
+keys windows-small X y
+sleep 1
+[ ! -s "$work/windows-small.rc" ] || fail "a key typed under the notice was taken"
+"${tmux[@]}" send-keys -t windows-small C-c
+wait_for_exit windows-small 130
+echo "ok: in 60x20 PITHYCFG.exe shows the small-window notice and drops the keys"

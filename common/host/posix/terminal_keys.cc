@@ -11,9 +11,7 @@ namespace pithy {
 
 std::optional<std::uint8_t> TerminalKeys::nextKey() {
   for (;;) {
-    while (const auto key = decoder_.next()) {
-      if (screen_ == nullptr || screen_->takesKeys()) return key;
-    }
+    if (const auto key = decoder_.next()) return key;
     if (ended_) return std::nullopt;
     readMore();
   }
@@ -21,7 +19,9 @@ std::optional<std::uint8_t> TerminalKeys::nextKey() {
 
 // Waits for bytes (without end, or for the rest of an open sequence) and feeds them; a wait that
 // runs out closes the sequence, a hang-up or a read error ends the input. A wait woken by a
-// signal returns, and the next one brings the screen up to date first.
+// signal returns, and the next one brings the screen up to date first. The keys are judged by
+// what the screen showed when they were read, before a resize that came since is drawn: a key
+// typed under the notice is dropped even when the window grew just after.
 void TerminalKeys::readMore() {
   sigset_t resize;
   sigset_t previous;
@@ -39,18 +39,26 @@ void TerminalKeys::readMore() {
     ended_ = true;
   } else if (polled == 0) {
     decoder_.timeout();
+    dropKeysUnlessTaken();
     return;
   } else {
     char bytes[256];
     const ssize_t n = ::read(fd_, bytes, sizeof bytes);
     if (n > 0) {
       decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
+      dropKeysUnlessTaken();
       return;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
     ended_ = true;
   }
   decoder_.timeout();
+}
+
+void TerminalKeys::dropKeysUnlessTaken() {
+  if (screen_ == nullptr || screen_->takesKeys()) return;
+  while (decoder_.next()) {
+  }
 }
 
 }  // namespace pithy

@@ -5,8 +5,8 @@
 //
 // The keys tell the screen they are typed at when a key is wanted and whenever a signal (SIGWINCH)
 // wakes the wait, so that it shows what the sysop is asked, drawn for the terminal's size; SIGWINCH
-// is held off from that moment until the wait begins, so no resize slips in between. A key the
-// screen does not take (the sysop cannot see the screen) is dropped.
+// is held off from that moment until the wait begins, so no resize slips in between. Keys read
+// while the screen takes none (the sysop cannot see it) are dropped.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,7 @@ class KeyScreen {
   virtual ~KeyScreen() = default;
   // A key is wanted, or the wait for one was woken: bring the terminal up to date.
   virtual void keyWanted() = 0;
-  // False while a key typed now would answer a screen the sysop cannot see.
+  // False while a key typed now would answer a screen the sysop cannot see. Draws nothing.
   virtual bool takesKeys() = 0;
 };
 
@@ -34,6 +34,7 @@ class TerminalKeys : public KeySource {
 
  private:
   void readMore();
+  void dropKeysUnlessTaken();
   int fd_;
   KeyScreen* screen_;
   KeyDecoder decoder_;

@@ -33,8 +33,8 @@ constexpr int colourCellLines = 8;
 
 bool isBlankGlyph(std::uint8_t character) { return character == ' ' || character == 0x00 || character == 0xFF; }
 
-// The notice cut into lines at spaces, each shorter than the terminal is wide (so that none
-// touches the last column); a word longer than that is cut.
+// The notice cut into lines, each shorter than the terminal is wide (so that none touches the
+// last column): each sentence on lines of its own, cut at spaces; a word longer than a line is cut.
 std::vector<std::string> noticeLines(std::string_view text, int columns) {
   const std::size_t width = static_cast<std::size_t>(std::max(columns - 1, 1));
   std::vector<std::string> lines;
@@ -51,6 +51,7 @@ std::vector<std::string> noticeLines(std::string_view text, int columns) {
     }
     if (!line.empty()) line.push_back(' ');
     line += word;
+    if (line.ends_with('.')) lines.push_back(std::exchange(line, {}));
   }
   if (!line.empty()) lines.push_back(line);
   return lines;
@@ -156,17 +157,7 @@ void TerminalPresenter::keyWanted() {
   send();
 }
 
-bool TerminalPresenter::takesKeys() {
-  keyWanted();
-  return !noticeShown_;
-}
-
-void TerminalPresenter::redrawIfResized() {
-  if (finished_) return;
-  takeResize();
-  if (fullScreen_ && dirty_) drawFrame();
-  send();
-}
+bool TerminalPresenter::takesKeys() { return !noticeShown_; }
 
 void TerminalPresenter::finish() {
   if (finished_) return;
@@ -203,8 +194,8 @@ bool TerminalPresenter::frameDue() {
   return !sentOnce_ || clock_.nowMillis() - lastSendMillis_ >= frameIntervalMillis;
 }
 
-// While the bytes go out, a signal's restore assumes the lower of the rows in use before and
-// after, and an open line: a write cut short may leave either.
+// While the bytes go out, a signal's restore takes the lowest row in use before or after them,
+// and an open line: a write cut short may leave either.
 void TerminalPresenter::send() {
   if (out_.empty()) return;
   const int lastRowBefore = exit_.lastRowInUse;
@@ -221,6 +212,7 @@ void TerminalPresenter::send() {
 void TerminalPresenter::takeResize() {
   if (!window_.takeResized()) return;
   size_ = window_.size();
+  row_ = column_ = unknown;  // a terminal may move its cursor when it reflows
   if (fullScreen_) {
     frameValid_ = false;
     dirty_ = true;

@@ -62,9 +62,8 @@ class TerminalPresenter : public Presenter, public KeyScreen {
   // A key wait begins or was woken (SIGWINCH): from now on the program is one that waits for
   // keys; the screen, or the notice, is drawn for the terminal's size now.
   void keyWanted() override;
+  // False while the notice shows, as last drawn (a resize not drawn yet does not count).
   bool takesKeys() override;
-  // Draws the screen again when the terminal's size changed.
-  void redrawIfResized();
   // The last frame (all that fits, never the notice), the terminal cursor at the start of a fresh
   // line, and every mode the presenter changed put back. Called by the destructor; later calls do
   // nothing.

@@ -39,12 +39,12 @@ std::size_t formatTerminalRestore(const TerminalExitState& state, bool interrupt
   if (state.attributesSet || interrupted) text.add("\x1b[0m");
   if (state.fullScreen) {
     if (interrupted) text.add("\x1b[?7h");
-    // CUP to the last row in use, then a line feed: the terminal scrolls only when that row is
-    // its last, also when it has shrunk since (CUP stops at the last row).
+    // CUP to column 1 of the last row in use, then a line feed: the terminal scrolls only when
+    // that row is its last, also when it has shrunk since (CUP stops at the last row).
     text.add("\x1b[");
     text.addNumber(state.lastRowInUse > 0 ? state.lastRowInUse : 1);
     text.add(";1H");
-    if (state.lastRowInUse > 0) text.add("\r\n");
+    if (state.lastRowInUse > 0) text.add("\n");
   } else if (state.lineOpen) {
     text.add("\r\n");
   }

@@ -6,6 +6,7 @@
 namespace pithy {
 
 std::optional<std::uint8_t> ConsoleKeys::nextKey() {
+  if (presenter_ != nullptr && !presenter_->takesKeys()) keys_.clear();
   while (keys_.empty()) {
     if (!readMore()) return std::nullopt;
   }
@@ -17,7 +18,7 @@ std::optional<std::uint8_t> ConsoleKeys::nextKey() {
 bool ConsoleKeys::readMore() {
   const DWORD waited = ::WaitForSingleObject(input_, quietMillis);
   if (waited == WAIT_TIMEOUT) {
-    if (presenter_ != nullptr) presenter_->redrawIfResized();
+    if (presenter_ != nullptr) presenter_->keyWanted();
     return true;
   }
   if (waited != WAIT_OBJECT_0) return false;
@@ -27,9 +28,9 @@ bool ConsoleKeys::readMore() {
   for (DWORD i = 0; i < count; ++i) {
     const INPUT_RECORD& record = records[i];
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-      if (presenter_ != nullptr) presenter_->redrawIfResized();
+      if (presenter_ != nullptr) presenter_->keyWanted();
     } else if (record.EventType == KEY_EVENT) {
-      if (presenter_ != nullptr && presenter_->showsNotice()) continue;
+      if (presenter_ != nullptr && !presenter_->takesKeys()) continue;
       for (std::uint8_t byte : pcKeyBytes(record.Event.KeyEvent)) keys_.push_back(byte);
     }
   }

@@ -1,7 +1,8 @@
 // Keys from standard input when it is a console: key events from ReadConsoleInputW, each turned
-// into PC key bytes (console_cells.h). While the presenter shows the small-window notice, keys are
-// dropped; a change of the window's size has the presenter draw again, and so does a quiet
-// moment, for a console that does not report its window's size.
+// into PC key bytes (console_cells.h). The keys tell the presenter when a key is wanted, when the
+// window's size changed and after each quiet moment (for a console that does not report its
+// size), so that it shows what the sysop is asked, drawn for the window's size; a key typed while
+// the presenter shows the small-window notice is dropped.
 // The input has ended when the console is gone.
 #pragma once
 

@@ -99,24 +99,35 @@ void ConsolePresenter::toneOff() {
   if (tone_.joinable()) tone_.join();
 }
 
-void ConsolePresenter::redrawIfResized() {
-  if (finished_ || !fullScreen_) return;
-  if (readWindow()) {
-    frameValid_ = false;
-    drawFrame();
+void ConsolePresenter::keyWanted() {
+  if (finished_) return;
+  waitsForKeys_ = true;
+  if (!fullScreen_) {
+    flush();
+    return;
   }
+  if (readWindow()) frameValid_ = false;
+  if (noticeWanted() != notice_) frameValid_ = false;
+  if (dirty_ || !frameValid_) drawFrame();
+}
+
+bool ConsolePresenter::takesKeys() {
+  keyWanted();
+  return !notice_;
 }
 
 void ConsolePresenter::finish() {
   if (finished_) return;
+  // The last screen replaces the notice: the sysop reads it, cut off, above the prompt.
+  ending_ = true;
+  if (notice_) frameValid_ = false;
   flush();
   toneOff();
   if (fullScreen_) {
-    // The screen's last row (or the notice's), then a line end in the console's own colours.
-    const int rowsShown = notice_ ? 1 : std::min(heightOf(window_), Console::rows);
-    ::SetConsoleCursorPosition(out_, COORD{origin_.X, static_cast<SHORT>(origin_.Y + rowsShown - 1)});
+    // The last row in use, then a line end in the console's own colours.
+    ::SetConsoleCursorPosition(out_, COORD{origin_.X, static_cast<SHORT>(origin_.Y + std::max(lastRowInUse_ - 1, 0))});
     setAttributes(ownAttributes_);
-    writeConsole(out_, L"\r\n");
+    if (lastRowInUse_ > 0) writeConsole(out_, L"\r\n");
   } else {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (::GetConsoleScreenBufferInfo(out_, &info) && info.dwCursorPosition.X != 0) {
@@ -134,14 +145,19 @@ bool ConsolePresenter::frameDue() const {
   return !sentOnce_ || ::GetTickCount64() - lastSendMillis_ >= frameIntervalMillis;
 }
 
+bool ConsolePresenter::noticeWanted() const {
+  return waitsForKeys_ && !ending_ && !screenIsLargeEnough(widthOf(window_), heightOf(window_));
+}
+
+// Only a new size counts: a window scrolled back to read the history keeps the screen where it
+// stands (the console brings the window back to the cursor when it next moves).
 bool ConsolePresenter::readWindow() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!::GetConsoleScreenBufferInfo(out_, &info)) return false;
   const SMALL_RECT& now = info.srWindow;
-  const bool changed = now.Left != window_.Left || now.Top != window_.Top || now.Right != window_.Right ||
-                       now.Bottom != window_.Bottom;
+  const bool resized = widthOf(now) != widthOf(window_) || heightOf(now) != heightOf(window_);
   window_ = now;
-  return changed;
+  return resized;
 }
 
 void ConsolePresenter::sendText() {
@@ -176,6 +192,7 @@ void ConsolePresenter::enterFullScreen() {
   ::SetConsoleCursorPosition(out_, COORD{window_.Left, window_.Bottom});
   writeConsole(out_, std::wstring(static_cast<std::size_t>(heightOf(window_)), L'\n'));
   readWindow();
+  origin_ = COORD{window_.Left, window_.Top};
   frameValid_ = false;
   dirty_ = true;
   if (exit_ != nullptr) exit_->fullScreen = 1;
@@ -186,15 +203,17 @@ void ConsolePresenter::drawFrame() {
   sentOnce_ = true;
   lastSendMillis_ = ::GetTickCount64();
   if (console_ == nullptr) return;
-  if (readWindow()) frameValid_ = false;
-  if (!screenIsLargeEnough(widthOf(window_), heightOf(window_))) {
-    drawNotice();
+  if (readWindow()) {
+    frameValid_ = false;
+    origin_ = COORD{window_.Left, window_.Top};
+  }
+  if (noticeWanted()) {
+    if (!notice_ || !frameValid_) drawNotice();
     return;
   }
+  if (notice_) frameValid_ = false;  // the notice covers the screen: every cell is drawn again
   if (!frameValid_) {
     notice_ = false;
-    origin_ = COORD{window_.Left, window_.Top};
-    noteScreenBottom();
     blankOutsideScreen();
   }
   const Console::ScreenBuffer& screen = console_->displayedScreen();
@@ -225,38 +244,45 @@ void ConsolePresenter::drawFrame() {
               shown_.begin() + first * rowBytes);
   }
   frameValid_ = true;
+  lastRowInUse_ = lastRowInUse();
+  noteRowsInUse();
   placeCursor();
 }
 
 // The notice alone on the blank window, the cursor after it.
 void ConsolePresenter::drawNotice() {
-  frameValid_ = false;
+  frameValid_ = true;
   notice_ = true;
-  origin_ = COORD{window_.Left, window_.Top};
-  noteScreenBottom();
   const DWORD cells = static_cast<DWORD>(widthOf(window_));
+  const SHORT bottom = static_cast<SHORT>(origin_.Y + heightOf(window_) - 1);
   DWORD done = 0;
-  for (SHORT row = window_.Top; row <= window_.Bottom; ++row) {
-    ::FillConsoleOutputCharacterW(out_, L' ', cells, COORD{window_.Left, row}, &done);
-    ::FillConsoleOutputAttribute(out_, ownAttributes_, cells, COORD{window_.Left, row}, &done);
+  for (SHORT row = origin_.Y; row <= bottom; ++row) {
+    ::FillConsoleOutputCharacterW(out_, L' ', cells, COORD{origin_.X, row}, &done);
+    ::FillConsoleOutputAttribute(out_, ownAttributes_, cells, COORD{origin_.X, row}, &done);
   }
-  const std::string notice = smallScreenNotice(widthOf(window_), heightOf(window_));
-  const std::wstring text(notice.begin(), notice.end());
-  const DWORD shown = static_cast<DWORD>(std::min<std::size_t>(text.size(), cells));
-  ::WriteConsoleOutputCharacterW(out_, text.data(), shown, origin_, &done);
-  const SHORT column = static_cast<SHORT>(std::min<DWORD>(shown, cells - 1));
-  ::SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(origin_.X + column), origin_.Y});
+  const std::vector<std::string> lines = smallScreenNoticeLines(widthOf(window_), heightOf(window_));
+  SHORT row = origin_.Y;
+  SHORT column = origin_.X;
+  for (const std::string& line : lines) {
+    if (row > bottom) break;
+    const std::wstring text(line.begin(), line.end());
+    ::WriteConsoleOutputCharacterW(out_, text.data(), static_cast<DWORD>(text.size()), COORD{origin_.X, row}, &done);
+    column = static_cast<SHORT>(origin_.X + text.size());
+    ++row;
+  }
+  lastRowInUse_ = row - origin_.Y;
+  noteRowsInUse();
+  ::SetConsoleCursorPosition(out_, COORD{column, static_cast<SHORT>(std::max<int>(row - 1, origin_.Y))});
 }
 
 // Beside and below the 80x25 screen a larger window is blank in the console's own colours.
 void ConsolePresenter::blankOutsideScreen() {
   DWORD done = 0;
   const int width = widthOf(window_);
-  for (SHORT row = window_.Top; row <= window_.Bottom; ++row) {
-    const bool screenRow = row - window_.Top < Console::rows;
-    const int from = screenRow ? Console::columns : 0;
+  for (int line = 0; line < heightOf(window_); ++line) {
+    const int from = line < Console::rows ? Console::columns : 0;
     if (from >= width) continue;
-    const COORD at{static_cast<SHORT>(window_.Left + from), row};
+    const COORD at{static_cast<SHORT>(origin_.X + from), static_cast<SHORT>(origin_.Y + line)};
     ::FillConsoleOutputCharacterW(out_, L' ', static_cast<DWORD>(width - from), at, &done);
     ::FillConsoleOutputAttribute(out_, ownAttributes_, static_cast<DWORD>(width - from), at, &done);
   }
@@ -275,10 +301,25 @@ void ConsolePresenter::setCursor(const CONSOLE_CURSOR_INFO& cursor) {
   cursor_ = cursor;
 }
 
-void ConsolePresenter::noteScreenBottom() {
+// Counted from the bottom up: the screen's lower rows are mostly in use. A row is in use when a
+// cell shows a glyph or a background other than black.
+int ConsolePresenter::lastRowInUse() const {
+  const Console::ScreenBuffer& screen = console_->displayedScreen();
+  for (int row = Console::rows; row >= 1; --row) {
+    for (int column = 0; column < Console::columns; ++column) {
+      const std::size_t offset = static_cast<std::size_t>((row - 1) * Console::columns + column) * 2;
+      const std::uint8_t character = screen[offset];
+      const bool blank = character == ' ' || character == 0x00 || character == 0xFF;
+      if (!blank || (screen[offset + 1] & 0x70) != 0) return row;
+    }
+  }
+  return 0;
+}
+
+void ConsolePresenter::noteRowsInUse() {
   if (exit_ == nullptr) return;
-  const int rowsShown = notice_ ? 1 : std::min(heightOf(window_), Console::rows);
-  exit_->screenBottomRow = origin_.Y + rowsShown - 1;
+  exit_->screenTopRow = origin_.Y;
+  exit_->lastRowInUse = lastRowInUse_;
 }
 
 }  // namespace pithy

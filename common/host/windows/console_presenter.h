@@ -10,8 +10,10 @@
 // every frameIntervalMillis while the screen keeps changing, and always a complete one on flush().
 // The console's cursor follows the program's: position, visibility and size.
 //
-// A window smaller than 80x25 shows the small-screen notice instead, until it is large enough;
-// the key source drops keys meanwhile. The error tone is the speaker's (Beep).
+// While a key is wanted, a window smaller than 80x25 shows the small-window notice instead of
+// the cut-off screen, until it is large enough; the key source drops keys meanwhile. On the way
+// out the last screen stays, and the next prompt starts at column 1 below its last row in use.
+// The error tone is the speaker's (Beep).
 //
 // Console rows and columns of the screen from 1; buffer coordinates from 0.
 #pragma once
@@ -46,9 +48,11 @@ class ConsolePresenter : public Presenter {
   void toneOn(unsigned hertz) override;
   void toneOff() override;
 
-  // Draws the screen again when the window's size changed: for the key wait.
-  void redrawIfResized();
-  // True while the window is too small and the notice stands in place of the screen.
+  // A key is wanted, or the wait for one has been quiet a while or saw the window change: bring
+  // the console up to date, drawn for the window's size.
+  void keyWanted();
+  // False while a key typed now would answer a screen the sysop cannot see (the notice).
+  bool takesKeys();
   bool showsNotice() const { return notice_; }
   // The last frame, the next prompt on a fresh line below the screen, and the console's own
   // attributes and cursor put back. Called by the destructor; later calls do nothing.
@@ -60,6 +64,9 @@ class ConsolePresenter : public Presenter {
 
  private:
   bool frameDue() const;
+  bool noticeWanted() const;
+  int lastRowInUse() const;  // of the displayed screen, from 1; 0 when blank
+  void noteRowsInUse();
   bool readWindow();  // true when the window's size or place changed since the last look
   void sendText();
   void setAttributes(WORD attributes);
@@ -70,7 +77,6 @@ class ConsolePresenter : public Presenter {
   void blankOutsideScreen();
   void placeCursor();
   void setCursor(const CONSOLE_CURSOR_INFO& cursor);
-  void noteScreenBottom();
 
   HANDLE out_;
   ConsoleExitState* exit_;
@@ -80,7 +86,7 @@ class ConsolePresenter : public Presenter {
   CONSOLE_CURSOR_INFO cursor_{25, TRUE};  // what the console has now
   WORD attributes_ = 0x07;                // the console's text attributes now
   SMALL_RECT window_{0, 0, 79, 24};       // the visible window, in buffer coordinates
-  COORD origin_{0, 0};
+  COORD origin_{0, 0};                    // the screen's top-left cell, in buffer coordinates
 
   std::uint8_t plainAttribute_ = Console::startAttribute;  // line mode: the console's own colours
   std::wstring pending_;  // line-mode text not yet written
@@ -92,7 +98,10 @@ class ConsolePresenter : public Presenter {
   bool dirty_ = false;
   bool frameValid_ = false;  // shown_ holds what the console shows
   bool notice_ = false;
+  bool waitsForKeys_ = false;  // a key has been wanted: a small window shows the notice from then on
+  bool ending_ = false;
   bool finished_ = false;
+  int lastRowInUse_ = 0;
   Console::ScreenBuffer shown_{};
   std::thread tone_;
 };

@@ -56,7 +56,8 @@ TerminalSession::TerminalSession(HANDLE input, HANDLE output) {
   session.input = nullptr;
   session.output = nullptr;
   session.fullScreen = 0;
-  session.screenBottomRow = 0;
+  session.screenTopRow = 0;
+  session.lastRowInUse = 0;
   session.inputCodePage = ::GetConsoleCP();
   session.outputCodePage = ::GetConsoleOutputCP();
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -94,10 +95,12 @@ void restoreConsoleNow(bool interrupted) {
     HANDLE out = session.output;
     ::SetConsoleTextAttribute(out, session.attributes);
     if (interrupted && session.fullScreen) {
-      // The screen's last row, then a line end: the prompt comes on a fresh line below it.
-      ::SetConsoleCursorPosition(out, COORD{0, static_cast<SHORT>(session.screenBottomRow)});
+      // The last row in use, then a line end: the prompt comes on a fresh line below it.
+      const LONG last = session.lastRowInUse;
+      const LONG row = session.screenTopRow + (last > 0 ? last - 1 : 0);
+      ::SetConsoleCursorPosition(out, COORD{0, static_cast<SHORT>(row)});
       DWORD written = 0;
-      ::WriteConsoleW(out, L"\r\n", 2, &written, nullptr);
+      if (last > 0) ::WriteConsoleW(out, L"\r\n", 2, &written, nullptr);
     }
     ::SetConsoleCursorInfo(out, &session.cursor);
     ::SetConsoleMode(out, session.outputMode);

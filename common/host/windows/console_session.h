@@ -28,9 +28,11 @@ struct ConsoleExitState {
   UINT outputCodePage = 0;
   WORD attributes = 0;  // the console's own text attributes
   CONSOLE_CURSOR_INFO cursor{};
-  // Set by the presenter: frames are drawn, and the buffer row of the screen's last row.
+  // Set by the presenter: frames are drawn, the buffer row of the screen's top row, and the last
+  // row of the screen in use (from 1; 0 when the screen is blank).
   volatile LONG fullScreen = 0;
-  volatile LONG screenBottomRow = 0;
+  volatile LONG screenTopRow = 0;
+  volatile LONG lastRowInUse = 0;
 };
 
 class TerminalSession {
@@ -49,7 +51,8 @@ class TerminalSession {
 };
 
 // Puts the console's modes, attributes, cursor and code pages back as the session found them;
-// `interrupted`: the run was cut short, so the next prompt is also moved below the screen.
+// `interrupted`: the run was cut short, so the next prompt is also moved to column 1 below the
+// last row of the screen in use.
 void restoreConsoleNow(bool interrupted);
 
 }  // namespace pithy

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "common/headless_presenter.h"
 #include "common/host/windows/console_keys.h"
@@ -46,8 +47,10 @@ HostConsole::HostConsole(HeadlessOutput headless) {
   const bool drawOnConsole = isConsole(output);
   const bool keysFromConsole = isConsole(input);
   std::fflush(stdout);
-  ::_setmode(::_fileno(stdout), _O_BINARY);
-  ::_setmode(::_fileno(stdin), _O_BINARY);
+  // A program started without standard streams (Task Scheduler) has no descriptors for them.
+  for (std::FILE* stream : {stdin, stdout}) {
+    if (::_fileno(stream) >= 0) ::_setmode(::_fileno(stream), _O_BINARY);
+  }
   terminal_ = std::make_unique<TerminalSession>(keysFromConsole ? input : nullptr, drawOnConsole ? output : nullptr);
   ConsolePresenter* consolePresenter = nullptr;
   if (drawOnConsole) {
