@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build, tested where it runs: the three programs cross-compiled with mingw-w64, the
 # test suite cross-compiled (GoogleTest from its Debian sources) and run under Wine by ctest, then
-# the Windows programs against the Linux build on the same boards (tests/windows_e2e.sh) and
-# PITHYCFG.exe in tmux (tests/windows_console_tmux.sh).
+# the Windows programs against the Linux build on the same boards (tests/windows_e2e.sh). The
+# console side (PITHYCFG.exe in tmux, the ZIP) is .ci/windows_console.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,4 +35,3 @@ ctest --test-dir build-windows-tests --output-on-failure -j8 --timeout 300
 echo "== Windows: the programs under Wine against the Linux build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j8
 bash tests/windows_e2e.sh build build-windows
-if [ -f tests/windows_console_tmux.sh ]; then bash tests/windows_console_tmux.sh build build-windows; fi

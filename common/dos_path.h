@@ -1,9 +1,11 @@
 // DOS-style file names on the host's file system.
 //
 // The programs name files as a DOS sysop wrote them: "PITHY.CFG", ".\PITHY.BBS",
-// "C:\BBS\PITHY.ANS". On the host, `\` and `/` both separate directories, a leading drive
+// "C:\BBS\PITHY.ANS". On a POSIX host, `\` and `/` both separate directories, a leading drive
 // letter is dropped (so "C:\BBS\" is "/BBS/"), and each component is matched case-insensitively
 // against what exists in its directory; a component that does not exist is used as written.
+// On Windows the name is native: the drive letter is real, both separators work and the file
+// system matches names in any case by itself; the name is used as written, in code page 437.
 #pragma once
 
 #include <string>

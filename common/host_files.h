@@ -82,7 +82,10 @@ class InputFile {
 // rename, so that a power cut soon after a run finds either the old file or the whole new one.
 // Where several replacements in one folder are under way, the folder is flushed once, after the
 // last of their commits.
-// A target that nobody may write (no write bit at all) is refused as read-only.
+// On Windows the new contents stand beside the target under a hidden name, marked for deletion
+// until the commit (so a killed run leaves nothing either), and take its place by ReplaceFileW.
+// A target that nobody may write (no write bit at all; on Windows the read-only attribute) is
+// refused as read-only.
 // An existing target keeps its permission bits; a symbolic link has the file it points to
 // replaced. A target that is not a regular file (a device such as /dev/null or /dev/full) is
 // written in place. An empty name writes to standard output.

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/board_lock.h"
@@ -130,6 +133,14 @@ TEST_F(WindowsFiles, ReplacementStandsHiddenBesideTheTargetUntilTheCommit) {
   }
 }
 
+TEST_F(WindowsFiles, DeviceIsWrittenInPlace) {
+  const std::vector<std::string> before = dir_.names();
+  for (const char* device : {"NUL", "nul", ".\\NUL"}) {
+    EXPECT_EQ(errorNumberOf([device] { replaceFileContents(device, std::vector<std::uint8_t>{'x'}); }), 0) << device;
+  }
+  EXPECT_EQ(dir_.names(), before);
+}
+
 TEST_F(WindowsFiles, ReplacementNotCommittedLeavesTheOldFileAndNoTemporaryFile) {
   const std::vector<std::string> before = dir_.names();
   {
@@ -224,6 +235,54 @@ TEST(WindowsBoardLock, OneHolderPerFolderAndNoFileInIt) {
   CurrentDirectory here(board.path());
   BoardLock again;
   EXPECT_TRUE(again.acquire(std::chrono::milliseconds(0))) << "released with its holder";
+}
+
+// A holder in another thread is a real wait on the system's lock; the waiter goes on as soon as
+// the lock is let go.
+TEST(WindowsBoardLock, AWaiterGoesOnWhenTheHolderLetsGo) {
+  TempDir board;
+  CurrentDirectory here(board.path());
+  auto holder = std::make_unique<BoardLock>();
+  ASSERT_TRUE(holder->acquire(std::chrono::milliseconds(0)));
+  std::atomic<int> outcome{-1};
+  std::thread waiter([&] {
+    BoardLock lock;
+    outcome = lock.acquire(std::chrono::milliseconds(100)) ? 1 : 0;
+    if (outcome == 0) outcome = lock.acquire(std::chrono::seconds(20)) ? 2 : 3;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(outcome, 0) << "the board stayed busy for the first wait";
+  const auto letGo = std::chrono::steady_clock::now();
+  holder.reset();
+  waiter.join();
+  EXPECT_EQ(outcome, 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - letGo, std::chrono::seconds(5));
+}
+
+// A run killed while it holds the lock leaves the board free. The killed process is a child that
+// runs this test again: it finds the parent's board in its environment.
+TEST(WindowsBoardLock, AKilledHolderLeavesTheBoardFree) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr const char* boardVariable = "PITHY_TEST_LOCKED_BOARD";
+  const char* inherited = std::getenv(boardVariable);
+  std::optional<TempDir> own;
+  if (inherited == nullptr) {
+    own.emplace();
+    ASSERT_EQ(::_putenv_s(boardVariable, own->path().string().c_str()), 0);
+  }
+  const std::filesystem::path board = own ? own->path() : std::filesystem::path(inherited);
+  EXPECT_EXIT(
+      {
+        std::filesystem::current_path(board);
+        BoardLock lock;
+        if (!lock.acquire(std::chrono::milliseconds(0))) ::TerminateProcess(::GetCurrentProcess(), 4);
+        ::TerminateProcess(::GetCurrentProcess(), 3);
+      },
+      ::testing::ExitedWithCode(3), "");
+  ::_putenv_s(boardVariable, "");
+  CurrentDirectory here(board);
+  BoardLock lock;
+  EXPECT_TRUE(lock.acquire(std::chrono::milliseconds(0)));
 }
 
 }  // namespace

@@ -106,6 +106,18 @@ board missingFolder && text missingFolder 82 'NOWHERE\PITHY.AVT' && pithy missin
 board readOnlyBulletin && printf 'old\r\n' > "$work/linux/readOnlyBulletin/PITHY.ASC" &&
   chmod 444 "$work/linux/readOnlyBulletin/PITHY.ASC" && pithy readOnlyBulletin 1
 
+echo "== PITHY: three runs started at once wait for each other's board lock and leave what three in a row leave"
+board atOnce
+rm -rf "$work/windows/atOnce" && cp -a "$work/linux/atOnce" "$work/windows/atOnce"
+for i in 1 2 3; do (cd "$work/linux/atOnce" && "$linux/generator/PITHY" > /dev/null 2>&1) || fail "atOnce: a Linux run failed"; done
+pids=()
+for i in 1 2 3; do
+  (cd "$work/windows/atOnce" && wine "$windows/generator/PITHY.exe" < /dev/null > "$work/atOnce-$i.log" 2>&1) &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || fail "atOnce: a Windows run failed: $(cat "$work"/atOnce-*.log | tail -3)"; done
+same atOnce
+
 echo "== PITHY: a random board (complete runs; the picks differ)"
 board random && put random 164 '\001'
 rm -rf "$work/windows/random" && cp -a "$work/linux/random" "$work/windows/random"
@@ -121,26 +133,30 @@ for header in PITHY.ANS:478 PITHY.ASC:326 PITHY.AVT:160; do
     fail "random: $bulletin header differs"
 done
 
-echo "== CFGUPDAT: a 4.60 file, a 4.65 file, no file"
-mkdir -p "$work/linux/upgrade460" "$work/linux/upgrade465" "$work/linux/upgradeNone"
+echo "== CFGUPDAT: a 4.60 file, one with odd bytes, a 4.65 file, no file"
+mkdir -p "$work/linux/upgrade460" "$work/linux/upgrade460Odd" "$work/linux/upgrade465" "$work/linux/upgradeNone"
 head -c 218 "$examples/PITHY.CFG" > "$work/linux/upgrade460/PITHY.CFG"
+head -c 218 "$examples/PITHY.CFG" > "$work/linux/upgrade460Odd/PITHY.CFG"
+put upgrade460Odd 164 '\007\377' && put upgrade460Odd 212 '\377\020\200\377\377\377' && text upgrade460Odd 0 'x'
 cp "$examples/PITHY.CFG" "$work/linux/upgrade465/PITHY.CFG"
-for name in upgrade460 upgrade465 upgradeNone; do
+for name in upgrade460 upgrade460Odd upgrade465 upgradeNone; do
   rm -rf "$work/windows/$name" && cp -a "$work/linux/$name" "$work/windows/$name"
   run "$name" upgrade/CFGUPDAT y
   same "$name"
   echo "  $name: exit $lastCode"
 done
-[ "$(stat -c %s "$work/windows/upgrade460/PITHY.CFG")" = 219 ] || fail "upgrade460: not converted"
+for name in upgrade460 upgrade460Odd; do
+  [ "$(stat -c %s "$work/windows/$name/PITHY.CFG")" = 219 ] || fail "$name: not converted"
+done
 
 echo "== PITHYCFG: saves from a script of keys"
 mkdir -p "$work/linux/editorNew"
 board editorRescan
 board editorEntry
-for spec in "editorNew:Qy" 'editorRescan:R\nQy' 'editorEntry:Anew.ans\nQy'; do
-  name=${spec%%:*}
+for keys_case in "editorNew:Qy" 'editorRescan:R\nQy' 'editorEntry:Anew.ans\nQy'; do
+  name=${keys_case%%:*}
   rm -rf "$work/windows/$name" && cp -a "$work/linux/$name" "$work/windows/$name"
-  run "$name" editor/PITHYCFG "${spec#*:}"
+  run "$name" editor/PITHYCFG "${keys_case#*:}"
   same "$name"
   echo "  $name: exit $lastCode"
 done

@@ -69,12 +69,14 @@ BoardLock::~BoardLock() {
   ::CloseHandle(handle);
 }
 
+// A folder that cannot be opened, or a lock the system will not make, leaves the board unlocked:
+// the run goes on as it always did rather than refusing a board that it could serve.
 bool BoardLock::acquire(std::chrono::milliseconds patience) {
   if (held()) return true;
   const std::wstring name = boardName();
-  if (name.empty()) return false;
+  if (name.empty()) return true;
   const HANDLE handle = openMutex(name);
-  if (handle == nullptr) return false;
+  if (handle == nullptr) return true;
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

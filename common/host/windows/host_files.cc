@@ -263,17 +263,16 @@ ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
   if (targetExists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
     failFileAccess(ERROR_ACCESS_DENIED, FileAccess::create, dosName_, targetName_);
   }
-  if (targetExists) {
-    const HANDLE probe = ::CreateFileW(target.c_str(), 0, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
-    const bool device = probe != INVALID_HANDLE_VALUE && ::GetFileType(probe) != FILE_TYPE_DISK;
-    if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
-    if (device) {
-      const HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle == INVALID_HANDLE_VALUE) failFileAccess(lastError(), FileAccess::create, dosName_, targetName_);
-      fd_ = fromHandle(handle);
-      return;
-    }
+  // A device name (NUL, CON) may have no attributes at all, so every target is probed.
+  const HANDLE probe = ::CreateFileW(target.c_str(), 0, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  const bool device = probe != INVALID_HANDLE_VALUE && ::GetFileType(probe) != FILE_TYPE_DISK;
+  if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
+  if (device) {
+    const HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) failFileAccess(lastError(), FileAccess::create, dosName_, targetName_);
+    fd_ = fromHandle(handle);
+    return;
   }
   const std::size_t slash = targetName_.find_last_of("\\:");
   const std::string folder = slash == std::string::npos ? std::string() : targetName_.substr(0, slash + 1);
