@@ -6,6 +6,9 @@
 
 namespace pithy::testing {
 
+// The read-only attribute stops every user, so nothing is missing for the tests that need one.
+std::optional<std::string> unprivilegedUserMissing() { return std::nullopt; }
+
 int runUnprivileged(const std::function<int()>& body) {
   int code = 121;
   try {
