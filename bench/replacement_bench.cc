@@ -33,7 +33,9 @@ void commitFlushed(benchmark::State& state, const std::array<BoardFile, N>& file
       replacements.push_back(std::make_unique<pithy::ReplacementFile>(file.name));
       replacements.back()->write(std::string(file.size, 'x'));
     }
+    // As commitRun does: every file finished, then all waited for, then the renames.
     for (auto& replacement : replacements) replacement->finish();
+    for (auto& replacement : replacements) replacement->waitUntilOnDisk();
     for (auto& replacement : replacements) replacement->commit();
   }
 }

@@ -147,8 +147,10 @@ compare_rescan() {  # folder quote-file
 compare_rescan "$work/sparse" "$work/sparse.bbs"
 
 # The small board, where the run is start-up, four small files and their renames, interleaved
-# round by round with fortune and /bin/true. On ext4 a rename over an existing file first writes
-# out the new file's data, which is much of the cost; the same board in /dev/shm (tmpfs), when
+# round by round with fortune and /bin/true. On a disk the flushes of the four new files (sent to
+# the disk together, then waited for) and of the folder are much of the cost, and so is each rename
+# over an old file, which frees the old file's blocks (at once discarding them, where the file
+# system is mounted with discard and has no journal); the same board in /dev/shm (tmpfs), when
 # there is one, shows the program itself.
 compare_small() {  # name folder
   local name=$1 dir=$2 small_times=() fortune_times=() true_times=()

@@ -101,10 +101,14 @@ class ReplacementFile {
   // Writes out what has been written so far, so that a failed write is reported at the step that
   // made it; a failure is a RuntimeError.
   void flush();
-  // Writes out everything, down to the disk; a failure is a RuntimeError. Nothing more can be
-  // written afterwards.
+  // Writes out everything and starts sending it to the disk; a failure is a RuntimeError. Nothing
+  // more can be written afterwards.
   void finish();
-  // Puts the finished file in place of the target, and makes the rename durable.
+  // Finishes the file and waits until its contents are on the disk; a failure is a RuntimeError.
+  // Files that are all finished before the first of them is waited for reach the disk together,
+  // which costs less than one after the other.
+  void waitUntilOnDisk();
+  // Puts the file, on the disk, in place of the target, and makes the rename durable.
   void commit();
 
  private:
@@ -121,6 +125,7 @@ class ReplacementFile {
   bool ownsFd_ = true;
   bool tempNamed_ = false;  // a temporary file with a name stands on disk
   bool finished_ = false;
+  bool onDisk_ = false;  // waitUntilOnDisk is done
   bool committed_ = false;
   std::string buffer_;
 };

@@ -56,7 +56,8 @@ void startUp(GeneratorRun& run);
 void writeBulletinHeaders(GeneratorRun& run);
 void selectQuote(GeneratorRun& run);
 void writeBulletinBody(GeneratorRun& run);
-// Puts the three finished bulletins in place, then the new PITHY.IDX.
+// Flushes the three finished bulletins and the new PITHY.IDX to the disk together, then puts the
+// bulletins in place, then the new PITHY.IDX.
 void commitRun(GeneratorRun& run);
 
 // The error signal that marks a reported failure: 1000 Hz for 500 ms, then silence.

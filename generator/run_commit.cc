@@ -7,8 +7,13 @@ namespace pithy {
 void commitRun(GeneratorRun& run) {
   ReplacementFile* const bulletins[] = {run.ansiBulletin.get(), run.asciiBulletin.get(),
                                         run.avatarBulletin.get()};
-  // Every bulletin complete and closed before the first one replaces its target.
+  // Every bulletin and the new PITHY.IDX complete and on the disk before the first one replaces
+  // its target: a file that cannot be flushed ends the run with every old file in place. All
+  // four are finished (sent on their way to the disk) before the first wait, so they get there
+  // together.
   for (ReplacementFile* bulletin : bulletins) bulletin->finish();
+  for (ReplacementFile* bulletin : bulletins) bulletin->waitUntilOnDisk();
+  if (run.nextIndexFile) run.nextIndexFile->waitUntilOnDisk();
   for (ReplacementFile* bulletin : bulletins) bulletin->commit();
   // PITHY.IDX last, so that a run that could not put its bulletins in place runs again with the
   // same quote.

@@ -46,7 +46,7 @@ std::string configWith(const std::function<void(ConfigRecord&)>& change) {
 
 // One line of the probe's log.
 struct ProbeCall {
-  std::string what;    // "fsync", "fsync-failed" or "rename"
+  std::string what;    // "fsync", "fsync-failed", "writeback" or "rename"
   std::string kind;    // of an fsync: "file", "folder" or "other"
   std::string inode;   // "<device>:<inode>" of the file flushed or renamed
   std::string target;  // of a rename: where it goes
@@ -178,6 +178,35 @@ const std::string bulletinsInFolder = configWith([](ConfigRecord& c) {
   c.avatarPath = "BULL\\PITHY.AVT";
 });
 
+// The files flushed one after the other before a rename were all sent on their way to the disk
+// before the first of those flushes, so that they get there together and the flushes after the
+// first wait for little. (Linux: elsewhere the host has no way to start a writeback early.)
+TEST_P(FlushOrder, FilesFlushedTogetherAreAllSentToTheDiskBeforeTheFirstWait) {
+#ifndef __linux__
+  GTEST_SKIP() << "no early writeback on this host";
+#endif
+  const FlushRow& row = GetParam();
+  Board board;
+  if (row.prepare) row.prepare(board);
+  const ProbedRun probed = runProbed(row.program, board.dir.path(), row.keys, row.environment);
+  ASSERT_EQ(probed.run.exitCode, 0) << probed.run.output;
+  ASSERT_FALSE(probed.calls.empty()) << "the probe was not loaded";
+  std::vector<std::string> sent;     // files whose writeback has started
+  std::vector<std::string> waiting;  // files flushed since the last rename
+  std::vector<std::string> sentBeforeFirstWait;
+  for (const ProbeCall& call : probed.calls) {
+    if (call.what == "writeback" && call.kind == "file") sent.push_back(call.inode);
+    if (call.what == "fsync" && call.kind == "file") {
+      if (waiting.empty()) sentBeforeFirstWait = sent;
+      waiting.push_back(call.inode);
+      EXPECT_NE(std::find(sentBeforeFirstWait.begin(), sentBeforeFirstWait.end(), call.inode),
+                sentBeforeFirstWait.end())
+          << "file " << waiting.size() << " of a group flushed before a rename was sent to the disk only after the group's first flush";
+    }
+    if (call.what == "rename") waiting.clear();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, FlushOrder,
     ::testing::Values(
@@ -218,6 +247,7 @@ struct FailureRow {
   const char* failing;  // what the probe fails to flush: "file" or "folder"
   bool boardAsItWas;    // true when the failure comes before any rename
   bool namedFiles = false;  // the named temporary files instead of unnamed ones
+  int flushesBeforeFailure = 0;  // the flushes of that kind that succeed before the failing ones
 };
 
 void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
@@ -232,6 +262,7 @@ TEST_P(FlushFailure, IsAWriteFailure) {
   const auto before = board.files();
   std::vector<std::string> environment = {std::string("PITHY_FSYNC_PROBE_FAIL=") + row.failing};
   if (row.namedFiles) environment.push_back("PITHY_FSYNC_PROBE_NO_TMPFILE=1");
+  environment.push_back("PITHY_FSYNC_PROBE_FAIL_AFTER=" + std::to_string(row.flushesBeforeFailure));
   const ProbedRun probed = runProbed(row.program, board.dir.path(), row.keys, environment);
   ASSERT_FALSE(probed.calls.empty()) << "the probe was not loaded";
   EXPECT_EQ(probed.run.exitCode, 101) << probed.run.output;
@@ -249,6 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FlushFailure,
     ::testing::Values(FailureRow{"pithyNewFile", PITHY_PROGRAM, "", "file", true},
                       FailureRow{"pithyNewFileWithAName", PITHY_PROGRAM, "", "file", true, true},
+                      // The last of the four files flushed together before the renames.
+                      FailureRow{"pithyLastNewFile", PITHY_PROGRAM, "", "file", true, false, 3},
                       FailureRow{"pithyFolder", PITHY_PROGRAM, "", "folder", false},
                       FailureRow{"pithycfgConfiguration", PITHYCFG_PROGRAM, "Qy", "file", true},
                       FailureRow{"cfgupdatConfiguration", CFGUPDAT_PROGRAM, "y", "file", true}),

@@ -1,10 +1,12 @@
 // A probe loaded into a built program with LD_PRELOAD, for the tests of flushing to disk: it
-// stands in front of the C library's fsync, fdatasync and rename, and
+// stands in front of the C library's fsync, fdatasync, sync_file_range and rename, and
 //   - with PITHY_FSYNC_PROBE_LOG=<file>, appends one line per call to that file:
 //       "fsync file <dev>:<inode>" or "fsync folder <dev>:<inode>", and
 //       "rename <dev>:<inode of the source> <destination>";
+//       "writeback file <dev>:<inode>" for a sync_file_range that starts a file's writeback;
 //   - with PITHY_FSYNC_PROBE_FAIL=file or =folder, fails every fsync and fdatasync of a regular
-//     file or of a folder with EIO, as a failing disk would, without calling the library;
+//     file or of a folder with EIO, as a failing disk would, without calling the library; with
+//     PITHY_FSYNC_PROBE_FAIL_AFTER=N as well, only those after the first N of that kind;
 //   - with PITHY_FSYNC_PROBE_NO_TMPFILE=1, refuses every open of an unnamed file (O_TMPFILE) as a
 //     file system without them does (EOPNOTSUPP), so that the named temporary files are used.
 // It is no part of the programs: only the tests build and load it.
@@ -35,12 +37,29 @@ Function next(const char* name) {
   return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
+const char* kindOf(int fd, struct stat& st) {
+  const bool known = ::fstat(fd, &st) == 0;
+  return known && S_ISDIR(st.st_mode) ? "folder" : known && S_ISREG(st.st_mode) ? "file" : "other";
+}
+
+// The flushes of the failing kind that have succeeded so far.
+int flushesLetThrough = 0;
+
+bool failsThisFlush(const char* kind) {
+  const char* fail = std::getenv("PITHY_FSYNC_PROBE_FAIL");
+  if (fail == nullptr || std::strcmp(fail, kind) != 0) return false;
+  const char* after = std::getenv("PITHY_FSYNC_PROBE_FAIL_AFTER");
+  if (after != nullptr && flushesLetThrough < std::atoi(after)) {
+    ++flushesLetThrough;
+    return false;
+  }
+  return true;
+}
+
 int probeSync(int fd, const char* name) {
   struct stat st{};
-  const bool known = ::fstat(fd, &st) == 0;
-  const char* kind = known && S_ISDIR(st.st_mode) ? "folder" : known && S_ISREG(st.st_mode) ? "file" : "other";
-  const char* fail = std::getenv("PITHY_FSYNC_PROBE_FAIL");
-  const bool failing = fail != nullptr && std::strcmp(fail, kind) == 0;
+  const char* kind = kindOf(fd, st);
+  const bool failing = failsThisFlush(kind);
   char line[128];
   std::snprintf(line, sizeof line, "%s %s %lu:%lu\n", failing ? "fsync-failed" : "fsync", kind,
                 static_cast<unsigned long>(st.st_dev), static_cast<unsigned long>(st.st_ino));
@@ -74,6 +93,18 @@ int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 int fsync(int fd) { return probeSync(fd, "fsync"); }
 int fdatasync(int fd) { return probeSync(fd, "fdatasync"); }
+
+int sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags) {
+  struct stat st{};
+  const char* kind = kindOf(fd, st);
+  if ((flags & SYNC_FILE_RANGE_WRITE) != 0) {
+    char line[128];
+    std::snprintf(line, sizeof line, "writeback %s %lu:%lu\n", kind, static_cast<unsigned long>(st.st_dev),
+                  static_cast<unsigned long>(st.st_ino));
+    logLine(line);
+  }
+  return next<int (*)(int, off64_t, off64_t, unsigned int)>("sync_file_range")(fd, offset, count, flags);
+}
 
 int rename(const char* from, const char* to) {
   struct stat st{};

@@ -140,6 +140,17 @@ int flushToDisk(int fd) {
   return 0;
 }
 
+// Starts sending a finished file's contents to the disk without waiting, where the host can: the
+// files of a run then travel to the disk together, and the flush of each, just before the renames,
+// waits for less. A failure here shows again at that flush, which reports it.
+void startWriteback(int fd) {
+#ifdef __linux__
+  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+#endif
+}
+
 // Makes the renames in a folder durable. A folder that this user may search but not read cannot
 // be opened to flush: its renames stay as durable as the file system makes them.
 int flushFolder(const std::string& folder) {
@@ -374,13 +385,20 @@ void ReplacementFile::closeFile() {
   if (::close(fd) != 0 && errno != EINTR) failFileAccess(errno, FileAccess::write, dosName_, targetName_);
 }
 
-// The new contents reach the disk here, before any rename: a file that cannot be written out
-// fails the run while every old file still stands. A device or standard output is written in place
-// and has nothing to protect.
+// A device or standard output is written in place and has nothing to send to the disk.
 void ReplacementFile::finish() {
   if (finished_) return;
   flushBuffer();
   finished_ = true;
+  if (kind_ != Kind::inPlace) startWriteback(fd_);
+}
+
+// The new contents reach the disk here, before any rename: a file that cannot be written out
+// fails the run while every old file still stands.
+void ReplacementFile::waitUntilOnDisk() {
+  finish();
+  if (onDisk_) return;
+  onDisk_ = true;
   if (kind_ != Kind::inPlace) {
     if (const int error = flushToDisk(fd_)) failFileAccess(error, FileAccess::write, dosName_, targetName_);
   }
@@ -389,7 +407,7 @@ void ReplacementFile::finish() {
 }
 
 void ReplacementFile::commit() {
-  finish();
+  waitUntilOnDisk();
   if (kind_ == Kind::inPlace || committed_) return;
   if (kind_ == Kind::unnamed) {
     // Give the new contents a hidden name beside the target; a name that is taken gets another.

@@ -357,11 +357,17 @@ void ReplacementFile::finish() {
   if (kind_ != Kind::unnamed) closeFile();
 }
 
+// FlushFileBuffers in finish() has waited already.
+void ReplacementFile::waitUntilOnDisk() {
+  finish();
+  onDisk_ = true;
+}
+
 // ReplaceFileW keeps the target's identity (its attributes, its security); a target that does not
 // exist yet gets the new file by a rename written through to the disk. The temporary file is
 // hidden only while it is temporary.
 void ReplacementFile::commit() {
-  finish();
+  waitUntilOnDisk();
   if (kind_ == Kind::inPlace || committed_) return;
   if (kind_ == Kind::unnamed) {
     FILE_DISPOSITION_INFO keep{FALSE};
