@@ -19,6 +19,9 @@
 namespace pithy {
 namespace {
 
+// The header keeps a host-neutral descriptor; on this host it is always an int file descriptor.
+int descriptorOf(std::intptr_t fd) { return static_cast<int>(fd); }
+
 std::string directoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -270,18 +273,18 @@ InputFile::~InputFile() { close(); }
 std::size_t InputFile::read(std::span<char> buffer) {
   if (fd_ < 0) return 0;
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    const ssize_t n = ::read(descriptorOf(fd_), buffer.data(), buffer.size());
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) failFileAccess(errno, FileAccess::read, dosName_, hostName_);
   }
 }
 
 void InputFile::rewind() {
-  if (fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) < 0) failFileAccess(errno, FileAccess::read, dosName_, hostName_);
+  if (fd_ >= 0 && ::lseek(descriptorOf(fd_), 0, SEEK_SET) < 0) failFileAccess(errno, FileAccess::read, dosName_, hostName_);
 }
 
 void InputFile::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) ::close(descriptorOf(fd_));
   fd_ = -1;
 }
 
@@ -311,7 +314,7 @@ ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
   const std::string folder = slash == std::string::npos ? std::string() : targetName_.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? targetName_ : targetName_.substr(slash + 1);
   openBeside(folder, base, targetExists ? (st.st_mode & 07777) : (0666 & ~currentUmask()));
-  if (targetExists && ::geteuid() == 0) (void)!::fchown(fd_, st.st_uid, st.st_gid);
+  if (targetExists && ::geteuid() == 0) (void)!::fchown(descriptorOf(fd_), st.st_uid, st.st_gid);
   folderFlushes.begin(this, directoryOf(targetName_));
 }
 
@@ -324,7 +327,7 @@ void ReplacementFile::openBeside(const std::string& folder, const std::string& b
     fd_ = openRetrying(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY, mode);
     if (fd_ >= 0) {
       kind_ = Kind::unnamed;
-      ::fchmod(fd_, mode);
+      ::fchmod(descriptorOf(fd_), mode);
       return;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -337,11 +340,11 @@ void ReplacementFile::openBeside(const std::string& folder, const std::string& b
   kind_ = Kind::named;
   tempNamed_ = true;
   temporaryFiles.add(tempName_);
-  ::fchmod(fd_, mode);
+  ::fchmod(descriptorOf(fd_), mode);
 }
 
 ReplacementFile::~ReplacementFile() {
-  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+  if (ownsFd_ && fd_ >= 0) ::close(descriptorOf(fd_));
   if (tempNamed_ && !committed_) {
     ::unlink(tempName_.c_str());
     temporaryFiles.remove(tempName_);
@@ -367,7 +370,7 @@ void ReplacementFile::flush() {
 void ReplacementFile::flushBuffer() {
   std::size_t sent = 0;
   while (sent < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + sent, buffer_.size() - sent);
+    const ssize_t n = ::write(descriptorOf(fd_), buffer_.data() + sent, buffer_.size() - sent);
     if (n < 0) {
       if (errno == EINTR) continue;
       buffer_.clear();
@@ -380,7 +383,7 @@ void ReplacementFile::flushBuffer() {
 
 void ReplacementFile::closeFile() {
   if (!ownsFd_ || fd_ < 0) return;
-  const int fd = fd_;
+  const int fd = descriptorOf(fd_);
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) failFileAccess(errno, FileAccess::write, dosName_, targetName_);
 }
@@ -390,7 +393,7 @@ void ReplacementFile::finish() {
   if (finished_) return;
   flushBuffer();
   finished_ = true;
-  if (kind_ != Kind::inPlace) startWriteback(fd_);
+  if (kind_ != Kind::inPlace) startWriteback(descriptorOf(fd_));
 }
 
 // The new contents reach the disk here, before any rename: a file that cannot be written out
@@ -400,7 +403,7 @@ void ReplacementFile::waitUntilOnDisk() {
   if (onDisk_) return;
   onDisk_ = true;
   if (kind_ != Kind::inPlace) {
-    if (const int error = flushToDisk(fd_)) failFileAccess(error, FileAccess::write, dosName_, targetName_);
+    if (const int error = flushToDisk(descriptorOf(fd_))) failFileAccess(error, FileAccess::write, dosName_, targetName_);
   }
   // An unnamed file stays open: it is linked in by its descriptor at the commit.
   if (kind_ != Kind::unnamed) closeFile();
