@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Raspberry Pi builds: the arm64 and armhf presets (static programs), the whole test suite
 # cross-built for each and run under qemu-user, and PITHY's files on a table of boards compared
 # byte for byte with the x86 build's.

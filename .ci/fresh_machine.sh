@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The README's two commands as a newcomer runs them on a fresh machine: in a fresh clone of this
 # checkout, in a folder that only root may enter, with the installed GoogleTest hidden under empty
 # folders in a private mount namespace.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows build, tested where it runs: the three programs cross-compiled with mingw-w64, the
 # test suite cross-compiled (GoogleTest from its Debian sources) and run under Wine by ctest, then
 # the Windows programs against the Linux build on the same boards (tests/windows_e2e.sh). The

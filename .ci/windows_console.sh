@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows console side, checked under Wine: the console presenter on real console screen
 # buffers (a Wine console exists only for a program started on a terminal, so that test group runs
 # under script(1)); PITHYCFG.exe in tmux against the Linux build (tests/windows_console_tmux.sh);

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A whole run of PITHY with its running counter, timed twice: with standard output on a
 # pseudo-terminal (script(1) provides it and keeps every byte sent) and with no terminal at all,
 # and script(1) running nothing, for its own cost. Prints the seconds of each run and the bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a quote file for the benchmarks: `quotes` quotes of `minLines` to `maxLines` lines of
 // words, each after its separator line, and a separator line at the end, with CR LF line ends.
 // The text is the same for the same arguments. Now and then a line holds a "*" inside it, as a

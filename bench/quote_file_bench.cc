@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quote reader alone on a sparse quote file of about 20 MB (long quotes, few separators):
 // the bulk skip that the search and the count use, against reading every line.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of flushing replacements to the disk, in the folder the benchmark runs in (run it on
 // the file system of the board): the commit of a run (three bulletins and PITHY.IDX put in place
 // together, one flush of the folder) and of PITHY.CFG alone, through ReplacementFile, against the
@@ -48,8 +49,8 @@ void renameUnflushed(benchmark::State& state, const std::array<BoardFile, N>& fi
       const std::string temporary = std::string(".") + file.name + ".new";
       const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       const std::string bytes(file.size, 'x');
-      if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::close(fd) != 0 ||
-          ::rename(temporary.c_str(), file.name) != 0) {
+      if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+          ::close(fd) != 0 || ::rename(temporary.c_str(), file.name) != 0) {
         state.SkipWithError("cannot write in the current folder");
         return;
       }

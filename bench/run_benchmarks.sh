@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole-process benchmarks of PITHY, in one command: bench/run_benchmarks.sh [ROUNDS]
 #
 # Builds the programs (build-bench/), makes two quote files of about 200 MB with CR LF line ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long counter run (the quote search's progress line, millions of updates) on the framed
 // screen: with no terminal at all, and through the terminal presenter onto a real pseudo-terminal
 // that a second thread reads as a terminal emulator would. Reports the time and the bytes sent.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Renders one manual page as plain ASCII text with CR LF line ends, for the Windows package.
 # cmake -DMANDOC=... -DGROFF=... -DPAGE=page.1 -DTEXT=PAGE.TXT -P manual_as_text.cmake
 if(MANDOC)

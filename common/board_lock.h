@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of PITHY at a time on a board: an exclusive lock on the board's folder (the current
 // directory), held for the whole run. The host drops it when the process ends, however it ends,
 // so a killed run never leaves the board locked. Each host implements it in host/<platform>/.

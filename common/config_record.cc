@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/config_record.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ constexpr std::size_t quoteCountOffset = 216;
 constexpr std::size_t fancyScreensOffset = 218;
 
 constexpr std::array<std::string_view, 16> colourNames = {
-    "Black", "Blue",       "Green",      "Cyan",      "Red",      "Magenta",      "Brown",  "Gray",
+    "Black",      "Blue",      "Green",      "Cyan",      "Red",      "Magenta",      "Brown",  "Gray",
     "LightBlack", "LightBlue", "LightGreen", "LightCyan", "LightRed", "LightMagenta", "Yellow", "White"};
 
 template <std::size_t N>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration record of PITHY.CFG and its byte layout.
 //
 // Release 4.65 stores one 219-byte ConfigRecord; release 4.60 stored the same fields without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/console.h"
 
 #include <algorithm>
@@ -13,7 +14,8 @@ std::size_t cellOffset(int column, int row) {
   return static_cast<std::size_t>((row - 1) * Console::columns + (column - 1)) * 2;
 }
 
-void fillBlank(Console::ScreenBuffer& buffer, std::size_t fromCell, std::size_t cells, std::uint8_t attribute) {
+void fillBlank(Console::ScreenBuffer& buffer, std::size_t fromCell, std::size_t cells,
+               std::uint8_t attribute) {
   for (std::size_t i = fromCell; i < fromCell + cells; ++i) {
     buffer[i * 2] = ' ';
     buffer[i * 2 + 1] = attribute;
@@ -104,18 +106,12 @@ bool Console::fitsOnCursorLine(std::size_t length) const {
 
 void Console::outputByte(std::uint8_t c) {
   switch (c) {
-    case '\r':
-      cursorColumn_ = window_.left;
-      return;
-    case '\n':
-      newLine();
-      return;
+    case '\r': cursorColumn_ = window_.left; return;
+    case '\n': newLine(); return;
     case '\b':
       if (cursorColumn_ > window_.left) --cursorColumn_;
       return;
-    case '\a':
-      presenter_.bell();
-      return;
+    case '\a': presenter_.bell(); return;
     default:
       putCell(cursorColumn_, cursorRow_, c);
       if (++cursorColumn_ > window_.right) {
@@ -145,7 +141,8 @@ void Console::scrollWindowUp() {
   const int windowWidth = window_.right - window_.left + 1;
   const auto width = static_cast<std::size_t>(windowWidth);
   for (int row = window_.top; row < window_.bottom; ++row) {
-    std::memmove(&buffer[cellOffset(window_.left, row)], &buffer[cellOffset(window_.left, row + 1)], width * 2);
+    std::memmove(&buffer[cellOffset(window_.left, row)], &buffer[cellOffset(window_.left, row + 1)],
+                 width * 2);
   }
   fillBlank(buffer, cellOffset(window_.left, window_.bottom) / 2, width, attribute_);
 }
@@ -198,7 +195,8 @@ void Console::setCursorShape(std::uint8_t start, std::uint8_t end) {
   presenter_.screenChanged();
 }
 
-void Console::writeScreenMemory(std::uint16_t segment, std::size_t offset, std::span<const std::uint8_t> bytes) {
+void Console::writeScreenMemory(std::uint16_t segment, std::size_t offset,
+                                std::span<const std::uint8_t> bytes) {
   ScreenBuffer* buffer = segment == colourSegment       ? &colourBuffer_
                          : segment == monochromeSegment ? &monochromeBuffer_
                                                         : nullptr;
@@ -221,7 +219,9 @@ Console::ScreenBuffer& Console::displayedBuffer() {
   return biosMode_ == monochromeMode ? monochromeBuffer_ : colourBuffer_;
 }
 
-std::uint8_t Console::cellCharacter(int column, int row) const { return displayedScreen()[cellOffset(column, row)]; }
+std::uint8_t Console::cellCharacter(int column, int row) const {
+  return displayedScreen()[cellOffset(column, row)];
+}
 
 std::uint8_t Console::cellAttribute(int column, int row) const {
   return displayedScreen()[cellOffset(column, row) + 1];

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated PC text console that all three programs talk to.
 //
 // The console owns the machine state the programs see: two 4000-byte screen buffers (the colour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/cp437.h"
 
 #include <array>
@@ -57,8 +58,9 @@ std::optional<std::uint8_t> cp437FromUnicode(char32_t codePoint) {
     const auto lead = static_cast<unsigned char>(g[0]);
     if (g.size() == 1) decoded = lead;
     else if (g.size() == 2) decoded = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(g[1]) & 0x3Fu);
-    else decoded = ((lead & 0x0Fu) << 12) | ((static_cast<unsigned char>(g[1]) & 0x3Fu) << 6) |
-                   (static_cast<unsigned char>(g[2]) & 0x3Fu);
+    else
+      decoded = ((lead & 0x0Fu) << 12) | ((static_cast<unsigned char>(g[1]) & 0x3Fu) << 6) |
+                (static_cast<unsigned char>(g[2]) & 0x3Fu);
     if (decoded == codePoint && code != 0) return static_cast<std::uint8_t>(code);
   }
   return std::nullopt;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437, the character set of the PC screen and of every file the suite writes, and its
 // glyphs in Unicode for the hosts' UTF-8 terminals and logs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS-style file names on the host's file system.
 //
 // The programs name files as a DOS sysop wrote them: "PITHY.CFG", ".\PITHY.BBS",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/headless_presenter.h"
 
 #include "common/cp437.h"
@@ -15,14 +16,11 @@ std::string trimmedUtf8(const std::string& line) {
 void LineResolver::feed(std::string_view bytes) {
   for (char c : bytes) {
     switch (c) {
-      case '\r':
-        column_ = 0;
-        break;
+      case '\r': column_ = 0; break;
       case '\b':
         if (column_ > 0) --column_;
         break;
-      case '\a':
-        break;
+      case '\a': break;
       case '\n':
         done_.push_back(std::move(line_));
         line_.assign(column_, ' ');

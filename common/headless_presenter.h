@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Presenters for a standard output that is not a terminal (cron, a board's event batch, a pipe).
 //
 // HeadlessTranscript prints console text as plain UTF-8 lines, each ending in the line end the host
@@ -34,7 +35,8 @@ class LineResolver {
 
 class HeadlessTranscript : public Presenter {
  public:
-  explicit HeadlessTranscript(std::FILE* out, std::string_view lineEnd = "\n") : out_(out), lineEnd_(lineEnd) {}
+  explicit HeadlessTranscript(std::FILE* out, std::string_view lineEnd = "\n")
+      : out_(out), lineEnd_(lineEnd) {}
   ~HeadlessTranscript() override;
   void textWritten(std::string_view bytes, std::uint8_t attribute) override;
   void flush() override;
@@ -48,7 +50,8 @@ class HeadlessTranscript : public Presenter {
 
 class FinalScreenPresenter : public Presenter {
  public:
-  explicit FinalScreenPresenter(std::FILE* out, std::string_view lineEnd = "\n") : out_(out), lineEnd_(lineEnd) {}
+  explicit FinalScreenPresenter(std::FILE* out, std::string_view lineEnd = "\n")
+      : out_(out), lineEnd_(lineEnd) {}
   ~FinalScreenPresenter() override;
   void attach(const Console& console) override { console_ = &console; }
   // Prints the screen once; later calls do nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The guard and main() of every program; the same on each host. The host console itself
 // (presenter, keys, clock, session) is in host/<platform>/host_console.cc.
 #include "common/host_console.h"
@@ -50,7 +51,8 @@ int runHostProgram(std::string_view programName, HeadlessOutput headless,
   {
     HostConsole host(headless);
     Console& console = host.console();
-    code = runNotingEnd(console, programName, [&] { body(console); }, endLine);
+    code = runNotingEnd(
+        console, programName, [&] { body(console); }, endLine);
   }
   std::fputs(endLine.c_str(), stderr);
   return code;

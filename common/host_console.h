@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console as a real program gets it: a presenter, a key source and a clock chosen for the
 // host the program runs on, and the guard that turns the ways a run can end into an exit code.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every file the programs open goes through here: the DOS name is mapped onto the host, and each
 // host error becomes the run-time error number that the programs report.
 //

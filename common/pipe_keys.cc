@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/pipe_keys.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys from standard input when it is not a terminal or console: a script or a pipe. Each byte is
 // a key, except that a line feed is Enter (13) and ESC [ C and ESC [ D are the Right and Left
 // arrows (0 then 77, 0 then 75). An ESC that no byte follows within a short wait is a key of its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quote reader: PITHY.BBS through a fixed buffer, by the line rules of quote_file.h.
 //
 // The buffer keeps the two bytes read just before its contents in front of them, so that whether

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PITHY.BBS, the sysop's quote file, read by the same rules wherever it is read.
 //
 // A line is the run of characters up to a carriage return; a line feed right after it belongs to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host-independent part of host_files.h: the run-time error a failed file access ends in. Each
 // host maps its own error codes to the numbers (runtimeErrorNumber, in host/<platform>/).
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen and file helpers shared by the programs: direct coloured writes into screen memory, the
 // monochrome test, the cursor shape, and the probe whether a file can be opened.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ShortString: text of at most N characters, as every string of the suite is stored.
 //
 // A ShortString holds single-byte code page 437 characters in a fixed buffer of N bytes and a

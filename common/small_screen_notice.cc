@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/small_screen_notice.h"
 
 #include <algorithm>

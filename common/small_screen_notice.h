@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a terminal or console window smaller than the programs' 80x25 screen shows instead of a
 // cut-off screen, until it is made large enough.
 #pragma once

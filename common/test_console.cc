@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/test_console.h"
 
 #include "common/headless_presenter.h"
@@ -26,7 +27,8 @@ void RecordingPresenter::record(ConsoleEvent::Kind kind, unsigned value) {
   events_.push_back(ConsoleEvent{kind, value, clock_.now()});
 }
 
-TestConsole::TestConsole() : presenter_(clock_), relay_(clock_, presenter_), console_(presenter_, keys_, relay_) {}
+TestConsole::TestConsole()
+    : presenter_(clock_), relay_(clock_, presenter_), console_(presenter_, keys_, relay_) {}
 
 std::vector<std::string> TestConsole::transcriptLines() const {
   LineResolver resolver;

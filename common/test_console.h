@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A console for tests: keys come from a script, time passes on a virtual clock that never sleeps,
 // and every bell, tone and delay is recorded with the virtual time it happened at, so a test can
 // run a whole program in milliseconds and assert the 80x25 cells, the console transcript and
@@ -24,7 +25,7 @@ struct ConsoleEvent {
 
 class ScriptedKeys : public KeySource {
  public:
-  void type(std::string_view keys);        // each byte one key
+  void type(std::string_view keys);          // each byte one key
   void typeExtended(std::uint8_t scanCode);  // 0 then the scan code
   std::optional<std::uint8_t> nextKey() override;
   std::size_t remaining() const { return keys_.size(); }

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Regenerates the pictures of the README from the sample board, with renderers nobody here wrote:
 # the ANSI and ASCII bulletins rendered by ansilove, and the editor's menu captured from a real
 # terminal (tmux at 80x25) and rendered by ansilove from the captured screen.

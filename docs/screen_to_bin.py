@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Turns a terminal capture (tmux capture-pane -p -e: UTF-8 text with SGR colour sequences) of the
 80x25 screen into the 4000 bytes of a PC text screen (character, attribute), the "bin" format that
 ansilove renders."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // runCommand and the commands it carries out: text entries (with the quote directory check),
 // yes-or-no and placement choices, colour entries, the rescan of the quote file, save and exit.
 //

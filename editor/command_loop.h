@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One turn of the editor's command loop: a command key, then the edit, rescan, save or exit that
 // it names. Screen rows and columns count from 1.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor's run from start to exit, the default configuration and the menu screen.
 //
 // Rows and columns are screen cells counted from 1; drawText turns the column into the

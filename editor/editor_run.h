@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the configuration editor: the working record, the menu screen's constants, the
 // program body, loading (or creating) PITHY.CFG and drawing the menu.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // editLine and browseColour. Screen rows and columns here count from 1.
 #include "editor/field_editors.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor's two input routines: a one-line text entry and the colour browser.
 //
 // editLine echoes through the console at its cursor. browseColour draws straight into screen

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang++ (libFuzzer, AddressSanitizer, UBSan) from the project's own
 # sources and runs each one for a fixed time on a copy of its seed corpus.
 #

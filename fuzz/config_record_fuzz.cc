@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the configuration record codec and the upgrade conversion on arbitrary bytes.
 // Decoding any record keeps every text within its capacity, encoding a decoded record and
 // decoding it again gives the same record, and the conversion keeps every field of the old one.

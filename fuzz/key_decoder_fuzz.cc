@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the terminal key decoder on arbitrary bytes from a terminal.
 //
 // What must hold: the keys do not depend on how the bytes were split into reads; an extended key
@@ -18,7 +19,7 @@ using pithy::fuzzing::require;
 
 namespace {
 
-const std::set<std::uint8_t> pcScanCodes = {3, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
+const std::set<std::uint8_t> pcScanCodes = {3,  59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
                                             71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
 
 void drain(pithy::KeyDecoder& decoder, std::vector<std::uint8_t>& keys) {
@@ -63,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(whole.size() <= 2 * bytes.size(), "more than two keys from one byte");
   for (std::size_t i = 0; i < whole.size(); ++i) {
     if (whole[i] != 0) continue;
-    require(i + 1 < whole.size() && pcScanCodes.count(whole[i + 1]) == 1, "a 0 without a PC scan code after it");
+    require(i + 1 < whole.size() && pcScanCodes.count(whole[i + 1]) == 1,
+            "a 0 without a PC scan code after it");
     ++i;
   }
   return 0;

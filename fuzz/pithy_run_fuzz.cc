@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: one whole run of PITHY on a test console in a scratch folder, with an arbitrary
 // configuration record, PITHY.IDX and quote file. The bulletin paths and the quote folder are
 // fixed to names in the scratch folder; every other field comes from the input.
@@ -30,8 +31,8 @@ namespace {
 
 constexpr std::size_t headerBytes = 3;
 constexpr std::size_t longFileBytes = 70000;
-const std::set<std::string> boardFiles = {"PITHY.CFG", "PITHY.BBS", "PITHY.IDX", "PITHY.ANS", "PITHY.ASC",
-                                          "PITHY.AVT"};
+const std::set<std::string> boardFiles = {"PITHY.CFG", "PITHY.BBS", "PITHY.IDX",
+                                          "PITHY.ANS", "PITHY.ASC", "PITHY.AVT"};
 
 struct Board {
   std::string config;
@@ -43,12 +44,16 @@ struct Board {
 
 Board boardFrom(const std::uint8_t* data, std::size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
-  if (input.size() < headerBytes + pithy::configRecordSize) input.resize(headerBytes + pithy::configRecordSize, '\0');
+  if (input.size() < headerBytes + pithy::configRecordSize)
+    input.resize(headerBytes + pithy::configRecordSize, '\0');
   Board b;
   const unsigned indexForm = input[0] & 7;
   const std::string index = input.substr(1, 2);
   b.hasIndex = indexForm != 0;
-  b.index = indexForm == 1 ? "" : indexForm == 2 ? index.substr(0, 1) : indexForm == 3 ? index + "\x5A" : index;
+  b.index = indexForm == 1   ? ""
+            : indexForm == 2 ? index.substr(0, 1)
+            : indexForm == 3 ? index + "\x5A"
+                             : index;
   pithy::ConfigBytes raw{};
   std::copy_n(input.begin() + headerBytes, raw.size(), raw.begin());
   pithy::ConfigRecord config = pithy::decodeConfigRecord(raw);
@@ -105,9 +110,11 @@ Tails expectedTails(const pithy::ConfigRecord& c, const std::vector<std::string>
 }
 
 // The header of a bulletin is the same on every run; the first finished run shows what it is.
-void checkBulletin(const std::string& content, const std::string& tail, bool tailKnownWhole, std::string& header) {
-  require(content.size() >= tail.size() && content.compare(content.size() - tail.size(), tail.size(), tail) == 0,
-          "a bulletin does not end with the expected quote, separator and prompt");
+void checkBulletin(const std::string& content, const std::string& tail, bool tailKnownWhole,
+                   std::string& header) {
+  require(
+      content.size() >= tail.size() && content.compare(content.size() - tail.size(), tail.size(), tail) == 0,
+      "a bulletin does not end with the expected quote, separator and prompt");
   if (!tailKnownWhole) return;
   const std::string start = content.substr(0, content.size() - tail.size());
   if (header.empty()) header = start;
@@ -147,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   require(code == 0 || code == 2 || code == 3 || code == 5 || code == 100 || code == 101,
           "PITHY ended with an exit code that is no run-time error");
-  for (const std::string& name : folder.names()) require(boardFiles.count(name) == 1, "a temporary file was left");
+  for (const std::string& name : folder.names())
+    require(boardFiles.count(name) == 1, "a temporary file was left");
   require(folder.read("PITHY.CFG") == b.config, "PITHY changed PITHY.CFG");
   require(folder.read("PITHY.BBS") == (b.hasQuotes ? b.quotes : ""), "PITHY changed PITHY.BBS");
 
@@ -175,9 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> body;
   bool bodyKnown = false;
   if (sequential) {
-    const std::int16_t value = b.hasIndex ? static_cast<std::int16_t>(static_cast<std::uint8_t>(b.index[0]) |
-                                                                      (static_cast<std::uint8_t>(b.index[1]) << 8))
-                                          : 1;
+    const std::int16_t value = b.hasIndex
+                                   ? static_cast<std::int16_t>(static_cast<std::uint8_t>(b.index[0]) |
+                                                               (static_cast<std::uint8_t>(b.index[1]) << 8))
+                                   : 1;
     std::string next;
     const model::ModelSelection selection =
         model::modelSelect(lines, static_cast<std::uint16_t>(value < 0 ? 1 : value));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain model of the quote file rules and of the generator's choice of a quote, byte by byte
 // and with no buffering or fast paths, for the fuzz targets to hold the real reader against.
 //
@@ -18,8 +19,8 @@ constexpr char ctrlZ = 26;
 constexpr std::size_t lineCapacity = 80;
 
 struct ModelLine {
-  std::string text;     // at most 80 characters
-  bool endOfText;       // end of text right after this line
+  std::string text;  // at most 80 characters
+  bool endOfText;    // end of text right after this line
 };
 
 // The lines that readQuoteLine gives from the start, each with the end test after it; at least
@@ -83,7 +84,8 @@ inline std::vector<std::string> modelBody(std::string_view file, const std::vect
 }
 
 // The placed prompt text, or nothing for a placement above 2.
-inline bool modelPrompt(std::string_view promptText, bool pausePrompt, std::uint8_t placement, std::string& out) {
+inline bool modelPrompt(std::string_view promptText, bool pausePrompt, std::uint8_t placement,
+                        std::string& out) {
   std::string p(promptText);
   p.push_back(pausePrompt ? '\x01' : ' ');
   if (p.size() > 45) p.resize(45);

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the quote file reader against the plain model of its rules. Every line and every
 // end-of-text answer of readQuoteLine, the quote count, the bulk skip to a separator line and the
 // reopen must agree with reading the file byte by byte.
 //
-// Input: byte 0 with its low four bits 0001 asks for the rest to be repeated past 70 000 bytes, so that lines cross the
-// reader's buffer refills at every alignment; bytes 1-2 are the number of separator lines to skip
+// Input: byte 0 with its low four bits 0001 asks for the rest to be repeated past 70 000 bytes, so that lines
+// cross the reader's buffer refills at every alignment; bytes 1-2 are the number of separator lines to skip
 // (low byte first); the rest is the file.
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +41,8 @@ void checkLineByLine(const std::vector<pithy::model::ModelLine>& lines) {
 
 void checkCount(const std::vector<pithy::model::ModelLine>& lines) {
   std::uint16_t separators = 0;
-  for (const auto& line : lines) separators = static_cast<std::uint16_t>(separators + pithy::model::modelIsSeparator(line.text));
+  for (const auto& line : lines)
+    separators = static_cast<std::uint16_t>(separators + pithy::model::modelIsSeparator(line.text));
   require(pithy::countQuotes(std::string_view("PITHY.BBS")) == separators, "countQuotes disagrees");
 }
 

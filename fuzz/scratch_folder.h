@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scratch folder for the fuzz targets that run the programs on files: made once in /dev/shm or
 // under the system's temporary folder, and emptied before every input. The programs work in the current
 // directory, so an Inside guard makes the folder current for one input and then goes back (the
@@ -24,8 +25,10 @@ class ScratchFolder {
   ScratchFolder() {
     std::error_code error;
     const std::filesystem::path memory = "/dev/shm";
-    const bool inMemory = std::filesystem::is_directory(memory, error) && ::access(memory.c_str(), W_OK | X_OK) == 0;
-    std::string pattern = ((inMemory ? memory : std::filesystem::temp_directory_path()) / "pithy-fuzz-XXXXXX").string();
+    const bool inMemory =
+        std::filesystem::is_directory(memory, error) && ::access(memory.c_str(), W_OK | X_OK) == 0;
+    std::string pattern =
+        ((inMemory ? memory : std::filesystem::temp_directory_path()) / "pithy-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }
@@ -35,7 +38,8 @@ class ScratchFolder {
   }
 
   void empty() const {
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) std::filesystem::remove_all(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      std::filesystem::remove_all(entry.path());
   }
   void write(std::string_view name, std::string_view bytes) const {
     std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
@@ -48,11 +52,12 @@ class ScratchFolder {
   bool exists(std::string_view name) const { return std::filesystem::exists(path_ / name); }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) out.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      out.push_back(entry.path().filename());
     return out;
   }
 
- const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return path_; }
 
  private:
   std::filesystem::path path_;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // writeBulletinBody: copies the chosen quote from PITHY.BBS into the three bulletins, adds the
 // separator line and the placed prompt line, each in its colour, and closes all four files.
 //

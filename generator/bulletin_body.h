@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quote, separator and prompt lines of the bulletins, and the helpers that place and colour
 // them. The prompt line is placed on a line of 80 columns: k blanks before the text.
 #pragma once

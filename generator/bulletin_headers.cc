@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // writeBulletinHeaders: creates the three bulletins (each beside its target until commitRun) and
 // writes the framed header into each, in its own code set.
 //

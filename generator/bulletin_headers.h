@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The framed headers of the three bulletins, byte for byte: a box 79 screen columns wide around
 // two text rows (the product title and the credit line), then an empty line.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the bulletin generator: the state that passes from step to step, and the steps.
 //
 // startUp prepares the console, loads PITHY.CFG, paints the start-up screen and reads PITHY.IDX;
@@ -46,7 +47,8 @@ struct GeneratorRun {
 
 // The line of a run that found the board busy for longer than it waits; the run then ends with
 // exitBoardBusy, having read and changed nothing.
-inline constexpr std::string_view boardBusyMessage = "Another PITHY run is busy with this board.  Nothing was changed.";
+inline constexpr std::string_view boardBusyMessage =
+    "Another PITHY run is busy with this board.  Nothing was changed.";
 
 // The whole run, from the first console colour to the exit restore, holding the board lock
 // throughout; while another run holds it, this one waits for at most `lockPatience`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PITHY.IDX, the sequence file: one signed 16-bit record, low byte first, in the current directory.
 #include <array>
 

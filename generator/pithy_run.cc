@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generator's run from start to exit: console colours, start-up, the three steps that make the
 // bulletins, completion and the exit restore.
 //
@@ -104,7 +105,8 @@ void startUp(GeneratorRun& run) {
   }
   const auto record = readFirstRecord(configFileName, configRecordSize, OpenMode::readOnly);
   if (!record) failStartUp(run, "Error found when reading PITHY.CFG!  Please run PITHYCFG!", noExtraPause);
-  run.config = decodeConfigRecord(std::span<const std::uint8_t, configRecordSize>(record->data(), configRecordSize));
+  run.config =
+      decodeConfigRecord(std::span<const std::uint8_t, configRecordSize>(record->data(), configRecordSize));
   run.fancyScreens = static_cast<bool>(run.config.fancyScreens);
 
   if (run.fancyScreens) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // selectQuote: picks this run's quote number, finds that quote in PITHY.BBS with a running counter
 // on the console, falls back to the first line of the file when the text ends first, and in
 // sequential mode prepares the next PITHY.IDX.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // commitRun: the end of a run on disk. Until here every bulletin and the new PITHY.IDX stand beside
 // their targets; a run that fails before this point leaves the board's files as it found them.
 #include "generator/generator_run.h"

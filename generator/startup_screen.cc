@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "generator/startup_screen.h"
 
 namespace pithy {

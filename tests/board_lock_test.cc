@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One PITHY run at a time on a board: the board lock itself, a run that waits for it, a run that
 // stays locked out (exit code 75, nothing read or changed), a killed run that leaves the board
 // unlocked, and many runs started at once, which must leave exactly what as many runs in a row
@@ -186,13 +187,15 @@ TEST(BoardLock, RunsStartedAtOnceLeaveWhatAsManyRunsInARowLeave) {
       const ProgramRun run = testing::runProgram(PITHY_PROGRAM, inARow.path());
       ASSERT_EQ(run.exitCode, 0) << run.output;
     }
-    const std::vector<testing::ProgramJob> jobs(runsAtOnce, testing::ProgramJob{PITHY_PROGRAM, together.path(), {}});
+    const std::vector<testing::ProgramJob> jobs(runsAtOnce,
+                                                testing::ProgramJob{PITHY_PROGRAM, together.path(), {}});
     const std::vector<ProgramRun> runs = testing::runProgramsSideBySide(jobs, runsAtOnce);
     for (const ProgramRun& run : runs) {
       EXPECT_EQ(run.exitCode, 0) << run.output;
       EXPECT_NE(run.output.find("PITHY is Complete!"), std::string::npos) << run.output;
     }
-    ASSERT_EQ(inARow.read("PITHY.IDX"), testing::indexBytes(static_cast<std::int16_t>(round * runsAtOnce + 1)));
+    ASSERT_EQ(inARow.read("PITHY.IDX"),
+              testing::indexBytes(static_cast<std::int16_t>(round * runsAtOnce + 1)));
     EXPECT_EQ(together.read("PITHY.IDX"), inARow.read("PITHY.IDX"));
     EXPECT_EQ(differingFiles(snapshot(together), snapshot(inARow)), none);
   }

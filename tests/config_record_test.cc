@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte layout of PITHY.CFG: every field at its offset, and damaged records read safely.
 #include "common/config_record.h"
 
@@ -34,9 +35,9 @@ TEST(ConfigRecord, EncodesEveryFieldAtItsOffset) {
     std::uint8_t value;
   };
   const Expected table[] = {
-      {0, 16},    {1, 'C'},    {16, 'S'},   {41, 9},    {42, 'P'},   {82, 16},   {123, 2},   {124, '.'},
-      {125, '\\'}, {164, 0},   {165, 1},    {166, 25},  {167, 'P'},  {191, 'e'}, {212, 1},   {213, 11},
-      {214, 14},  {215, 15},   {216, 0x68}, {217, 0x10}, {218, 1},
+      {0, 16},    {1, 'C'},    {16, 'S'}, {41, 9},   {42, 'P'},   {82, 16},    {123, 2},
+      {124, '.'}, {125, '\\'}, {164, 0},  {165, 1},  {166, 25},   {167, 'P'},  {191, 'e'},
+      {212, 1},   {213, 11},   {214, 14}, {215, 15}, {216, 0x68}, {217, 0x10}, {218, 1},
   };
   for (const Expected& e : table) EXPECT_EQ(bytes[e.offset], e.value) << "offset " << e.offset;
   // Bytes behind each text are zero.
@@ -86,8 +87,11 @@ TEST(ConfigRecord, DamagedRecordStaysInsideEachField) {
     std::string_view text;
     std::size_t offset;
     std::size_t capacity;
-  } fields[] = {{r.ansiPath.view(), 0, 40},   {r.asciiPath.view(), 41, 40},  {r.avatarPath.view(), 82, 40},
-                {r.quoteDir.view(), 123, 40}, {r.promptText.view(), 166, 45}};
+  } fields[] = {{r.ansiPath.view(), 0, 40},
+                {r.asciiPath.view(), 41, 40},
+                {r.avatarPath.view(), 82, 40},
+                {r.quoteDir.view(), 123, 40},
+                {r.promptText.view(), 166, 45}};
   for (const auto& f : fields) {
     ASSERT_EQ(f.text.size(), f.capacity);
     EXPECT_EQ(static_cast<std::uint8_t>(f.text.front()), static_cast<std::uint8_t>(f.offset + 1));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated console: output rules inside the window, scrolling, window and cursor rules,
 // colours, keys and the random generator.
 #include "common/console.h"
@@ -14,7 +15,7 @@ struct OutputCase {
   Console::Window window;
   int startColumn, startRow;  // inside the window, from 1
   std::string_view text;
-  int endColumn, endRow;  // screen column and row of the cursor afterwards
+  int endColumn, endRow;                                    // screen column and row of the cursor afterwards
   std::vector<std::pair<std::pair<int, int>, char>> cells;  // screen cells that must hold a char
 };
 
@@ -41,8 +42,16 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, ConsoleOutput,
     ::testing::Values(
         OutputCase{"plain", {1, 1, 80, 25}, 1, 1, "Hi", 3, 1, {{{1, 1}, 'H'}, {{2, 1}, 'i'}}},
-        OutputCase{"wrapAtWindowEdge", {6, 8, 10, 12}, 4, 1, "abc", 7, 9, {{{9, 8}, 'a'}, {{10, 8}, 'b'}, {{6, 9}, 'c'}}},
-        OutputCase{"crGoesToWindowStart", {6, 8, 20, 12}, 5, 2, "ab\rX", 7, 9, {{{6, 9}, 'X'}, {{11, 9}, 'b'}}},
+        OutputCase{"wrapAtWindowEdge",
+                   {6, 8, 10, 12},
+                   4,
+                   1,
+                   "abc",
+                   7,
+                   9,
+                   {{{9, 8}, 'a'}, {{10, 8}, 'b'}, {{6, 9}, 'c'}}},
+        OutputCase{
+            "crGoesToWindowStart", {6, 8, 20, 12}, 5, 2, "ab\rX", 7, 9, {{{6, 9}, 'X'}, {{11, 9}, 'b'}}},
         OutputCase{"lfKeepsColumn", {6, 8, 20, 12}, 3, 1, "ab\nc", 11, 9, {{{10, 9}, 'c'}}},
         OutputCase{"bsStopsAtFirstColumn", {6, 8, 20, 12}, 2, 1, "\b\b\bZ", 7, 8, {{{6, 8}, 'Z'}}},
         OutputCase{"bsDoesNotErase", {1, 1, 80, 25}, 1, 1, "12\b\b", 1, 1, {{{1, 1}, '1'}, {{2, 1}, '2'}}},
@@ -70,8 +79,8 @@ TEST(Console, LineFeedOnLastWindowLineScrollsOnlyTheWindow) {
 }
 
 TEST(Console, SetWindowIgnoresImpossibleWindows) {
-  const Console::Window bad[] = {{10, 5, 9, 8}, {1, 9, 80, 8}, {0, 1, 80, 25}, {1, 1, 81, 25}, {1, 0, 80, 25},
-                                 {1, 1, 80, 26}};
+  const Console::Window bad[] = {{10, 5, 9, 8},  {1, 9, 80, 8},  {0, 1, 80, 25},
+                                 {1, 1, 81, 25}, {1, 0, 80, 25}, {1, 1, 80, 26}};
   for (const auto& w : bad) {
     TestConsole t;
     t.console().setWindow(5, 5, 20, 20);
@@ -120,8 +129,8 @@ TEST(Console, TextColourAndBackground) {
     std::uint8_t after;
   };
   const Case table[] = {
-      {0x17, true, 14, 0x1E},  {0x9F, true, 3, 0x13},   {0x10, true, 17, 0x91},  {0x1F, true, 31, 0x9F},
-      {0x1F, false, 4, 0x4F},  {0x8F, false, 9, 0x9F},  {0x07, false, 7, 0x77},
+      {0x17, true, 14, 0x1E}, {0x9F, true, 3, 0x13},  {0x10, true, 17, 0x91}, {0x1F, true, 31, 0x9F},
+      {0x1F, false, 4, 0x4F}, {0x8F, false, 9, 0x9F}, {0x07, false, 7, 0x77},
   };
   for (const Case& c : table) {
     TestConsole t;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows console host: key events as PC key bytes, screen cells and the cursor shape as
 // console cells and cursor, the presenter drawing into a real console screen buffer (line mode,
 // the full screen at the window's top-left, the small-window notice, the way out), and keys
@@ -52,19 +53,21 @@ TEST_P(ConsoleKeyEvent, GivesThePcKeyBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, ConsoleKeyEvent,
     ::testing::Values(
-        KeyCase{"Letter", 'A', 30, L'a', 0, {'a'}}, KeyCase{"ShiftedLetter", 'A', 30, L'A', SHIFT_PRESSED, {'A'}},
+        KeyCase{"Letter", 'A', 30, L'a', 0, {'a'}},
+        KeyCase{"ShiftedLetter", 'A', 30, L'A', SHIFT_PRESSED, {'A'}},
         KeyCase{"Enter", VK_RETURN, 28, L'\r', 0, {13}}, KeyCase{"Backspace", VK_BACK, 14, L'\b', 0, {8}},
         KeyCase{"Escape", VK_ESCAPE, 1, 27, 0, {27}},
         KeyCase{"EscapeWithoutCharacterAsWineGivesIt", VK_ESCAPE, 1, 0, 0, {27}},
         KeyCase{"CtrlLetter", 'A', 30, 1, LEFT_CTRL_PRESSED, {1}},
-        KeyCase{"Left", VK_LEFT, 75, 0, ENHANCED_KEY, {0, 75}}, KeyCase{"Right", VK_RIGHT, 77, 0, ENHANCED_KEY, {0, 77}},
+        KeyCase{"Left", VK_LEFT, 75, 0, ENHANCED_KEY, {0, 75}},
+        KeyCase{"Right", VK_RIGHT, 77, 0, ENHANCED_KEY, {0, 77}},
         KeyCase{"PageDown", VK_NEXT, 81, 0, ENHANCED_KEY, {0, 81}}, KeyCase{"F1", VK_F1, 59, 0, 0, {0, 59}},
         KeyCase{"AltLetterIsItsScanCode", 'X', 45, L'x', LEFT_ALT_PRESSED, {0, 45}},
         KeyCase{"AltGrTypesItsCharacter", 'Q', 16, L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED, {'@'}},
         KeyCase{"CharacterInCodePage437", 0, 0, L'\u00e9', 0, {0x82}},
         KeyCase{"CharacterOutsideCodePage437", 0, 0, L'\u20ac', 0, {}},
-        KeyCase{"ShiftAlone", VK_SHIFT, 42, 0, SHIFT_PRESSED, {}}, KeyCase{"CtrlAlone", VK_CONTROL, 29, 0, 0, {}},
-        KeyCase{"Release", 'A', 30, L'a', 0, {}, FALSE},
+        KeyCase{"ShiftAlone", VK_SHIFT, 42, 0, SHIFT_PRESSED, {}},
+        KeyCase{"CtrlAlone", VK_CONTROL, 29, 0, 0, {}}, KeyCase{"Release", 'A', 30, L'a', 0, {}, FALSE},
         KeyCase{"RepeatedKey", VK_LEFT, 75, 0, 0, {0, 75, 0, 75, 0, 75}, TRUE, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -89,18 +92,21 @@ TEST_P(ConsoleCellOf, IsTheGlyphWithTheAttributeBits) {
   EXPECT_EQ(cell.Attributes, c.attributes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cells, ConsoleCellOf,
-    ::testing::Values(CellCase{"Letter", 'A', 0x1E, L'A', FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_INTENSITY | BACKGROUND_BLUE},
-                      CellCase{"NulIsBlank", 0x00, 0x07, L' ', 0x07},
-                      CellCase{"ControlCodeIsItsGlyph", 0x01, 0x0F, L'\u263a', 0x0F},
-                      CellCase{"EscapeIsItsGlyph", 0x1B, 0x07, L'\u2190', 0x07},
-                      CellCase{"HighByte", 0x82, 0x70, L'\u00e9', BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE},
-                      CellCase{"FullBlock", 0xDB, 0x04, L'\u2588', FOREGROUND_RED},
-                      CellCase{"LightShade", 0xB0, 0x07, L'\u2591', 0x07},
-                      CellCase{"BlinkIsABrightBackground", '*', 0x9C, L'*',
-                               BACKGROUND_INTENSITY | BACKGROUND_BLUE | FOREGROUND_RED | FOREGROUND_INTENSITY}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cells, ConsoleCellOf,
+                         ::testing::Values(CellCase{"Letter", 'A', 0x1E, L'A',
+                                                    FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_INTENSITY |
+                                                        BACKGROUND_BLUE},
+                                           CellCase{"NulIsBlank", 0x00, 0x07, L' ', 0x07},
+                                           CellCase{"ControlCodeIsItsGlyph", 0x01, 0x0F, L'\u263a', 0x0F},
+                                           CellCase{"EscapeIsItsGlyph", 0x1B, 0x07, L'\u2190', 0x07},
+                                           CellCase{"HighByte", 0x82, 0x70, L'\u00e9',
+                                                    BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE},
+                                           CellCase{"FullBlock", 0xDB, 0x04, L'\u2588', FOREGROUND_RED},
+                                           CellCase{"LightShade", 0xB0, 0x07, L'\u2591', 0x07},
+                                           CellCase{"BlinkIsABrightBackground", '*', 0x9C, L'*',
+                                                    BACKGROUND_INTENSITY | BACKGROUND_BLUE | FOREGROUND_RED |
+                                                        FOREGROUND_INTENSITY}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleCellOf, EveryByteHasAGlyphOfItsOwn) {
   std::vector<wchar_t> glyphs;
@@ -140,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ConsoleCursorOf,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineModeText, KeepsTheControlsTheConsoleActsOnAndShowsTheOthersAsGlyphs) {
-  EXPECT_EQ(lineModeText(std::string_view("a\r\n\b\a\x01\x1b\xdb", 8)), std::wstring(L"a\r\n\b\u263a\u2190\u2588"));
+  EXPECT_EQ(lineModeText(std::string_view("a\r\n\b\a\x01\x1b\xdb", 8)),
+            std::wstring(L"a\r\n\b\u263a\u2190\u2588"));
 }
 
 // ---- the presenter on a console screen buffer of its own
@@ -192,8 +199,8 @@ class ScreenBuffer {
 
  private:
   static HANDLE make() {
-    return ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       CONSOLE_TEXTMODE_BUFFER, nullptr);
+    return ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
   }
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
@@ -203,7 +210,9 @@ class ConsolePresenterOnABuffer : public ::testing::Test {
   static constexpr WORD ownAttributes = FOREGROUND_GREEN | FOREGROUND_BLUE | BACKGROUND_BLUE;  // 0x13
 
   void SetUp() override {
-    if (!buffer_.valid()) GTEST_SKIP() << "no console here (Wine gives one to a program started on a terminal; .ci/windows_console.sh runs this group so)";
+    if (!buffer_.valid())
+      GTEST_SKIP() << "no console here (Wine gives one to a program started on a terminal; "
+                      ".ci/windows_console.sh runs this group so)";
     ASSERT_TRUE(buffer_.resize(100, 60, 90, 30)) << "the console does not take a 100x60 buffer";
     ::SetConsoleTextAttribute(buffer_.handle(), ownAttributes);
     CONSOLE_CURSOR_INFO cursor{50, TRUE};
@@ -270,7 +279,8 @@ TEST_F(ConsolePresenterOnABuffer, FullScreenDrawsTheCellsAtTheWindowsTopLeftAndT
     for (SHORT column = 0; column < Console::columns; ++column) {
       const CHAR_INFO expected = consoleCell(console_->cellCharacter(column + 1, row + 1),
                                              console_->cellAttribute(column + 1, row + 1));
-      const CHAR_INFO got = buffer_.cell(static_cast<SHORT>(origin.X + column), static_cast<SHORT>(origin.Y + row));
+      const CHAR_INFO got =
+          buffer_.cell(static_cast<SHORT>(origin.X + column), static_cast<SHORT>(origin.Y + row));
       ASSERT_EQ(got.Char.UnicodeChar, expected.Char.UnicodeChar) << column << "," << row;
       ASSERT_EQ(got.Attributes, expected.Attributes) << column << "," << row;
     }

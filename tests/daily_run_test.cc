@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The daily job end to end on scratch boards: the bulletins and PITHY.IDX a run leaves, and a run
 // that fails on a bulletin, which must leave every old bulletin and PITHY.IDX as they were and no
 // temporary file.
@@ -123,7 +124,8 @@ TEST_P(FailedRun, LeavesTheBoardAsItFoundIt) {
   dir.write("PITHY.ANS", "old ANSI bulletin\r\n");
   dir.write("PITHY.ASC", "old ASCII bulletin\r\n");
   dir.write("PITHY.AVT", "old Avatar bulletin\r\n");
-  if (!c.readOnlyFile.empty()) std::filesystem::permissions(dir / c.readOnlyFile, std::filesystem::perms(0444));
+  if (!c.readOnlyFile.empty())
+    std::filesystem::permissions(dir / c.readOnlyFile, std::filesystem::perms(0444));
   if (c.unreadableQuoteFile) {
     // Reading a process's memory at address 0 fails with an I/O error, as a bad disk would.
     if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
@@ -188,8 +190,8 @@ TEST(DailyRun, BulletinsCreatedOnceInLowerCaseAreReplacedUnderThoseNames) {
   for (const char* name : {"pithy.ans", "pithy.asc", "pithy.avt"}) dir.write(name, "");
   const std::string command = "cd '" + dir.path().string() + "' && '" PITHY_PROGRAM "' > log.txt 2>&1";
   for (int run = 0; run < 2; ++run) ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("log.txt");
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"PITHY.BBS", "PITHY.CFG", "PITHY.IDX", "log.txt", "pithy.ans",
-                                                   "pithy.asc", "pithy.avt"}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"PITHY.BBS", "PITHY.CFG", "PITHY.IDX", "log.txt",
+                                                   "pithy.ans", "pithy.asc", "pithy.avt"}));
   EXPECT_EQ(dir.read("pithy.asc").substr(0, 326), asciiBulletinHeader(productTitle, creditLine));
   EXPECT_EQ(dir.read("pithy.ans").substr(0, 478), ansiBulletinHeader(productTitle, creditLine));
   EXPECT_FALSE(dir.read("pithy.avt").empty());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor's command loop, run whole on the test console: every kind of command with the
 // record it saves and the cells it leaves, the screens a command shows while it waits, the
 // rescan's count, and saving that never loses the old PITHY.CFG (with the POSIX host's permission

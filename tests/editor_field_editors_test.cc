@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor's line entry and colour browser on the test console: echo, Backspace, the bell, the
 // length limit, capitals, extended keys, and the colour cycle with its wraps and padding.
 //

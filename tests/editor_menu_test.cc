@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor's start-up: PITHY.CFG loaded or created with the defaults, the whole menu cell for
 // cell, values that a file written elsewhere may hold, and the console as the run leaves it.
 //

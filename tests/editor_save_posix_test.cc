@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving PITHY.CFG on a POSIX host: the old file's permission bits stay, and a write that fails as
 // on a full disk (a file size limit on this process) leaves the old file exactly as it was.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PITHYCFG run as a script runs it: keys from a pipe, standard output not a terminal. The final
 // screen comes out as 25 lines of UTF-8 text, and input that ends early saves nothing.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PITHYCFG on a real terminal: tmux gives it an 80x25 pseudo-terminal, the test reads the screen
 // that tmux shows and types into it, as a sysop at the keyboard would. The menu stands at the
 // top-left, a save round trip reaches PITHY.CFG and the last message stays readable above the
@@ -52,8 +53,9 @@ class EditorInTmux : public ::testing::Test {
     if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
     testing::writeConfig(dir_, testing::defaultBoardConfig());
     // The backslash keeps $? from the shell that starts tmux; the one inside tmux expands it.
-    const std::string shell = "stty -g > before; '" PITHYCFG_PROGRAM
-                              "'; echo \\$? > status; echo Next output; stty -g > after; touch done; sleep 60";
+    const std::string shell =
+        "stty -g > before; '" PITHYCFG_PROGRAM
+        "'; echo \\$? > status; echo Next output; stty -g > after; touch done; sleep 60";
     ASSERT_EQ(std::system(("tmux new-session -d -s " + session_ + " -x " + std::to_string(columns_) + " -y " +
                            std::to_string(rows_) + " -c '" + dir_.path().string() + "' \"" + shell + "\"")
                               .c_str()),
@@ -61,7 +63,9 @@ class EditorInTmux : public ::testing::Test {
     ASSERT_TRUE(screenShows(columns_ >= 80 && rows_ >= 25 ? "Exit without Saving" : "it needs 80x25"))
         << screen();
   }
-  void TearDown() override { (void)!std::system(("tmux kill-session -t " + session_ + " 2>/dev/null").c_str()); }
+  void TearDown() override {
+    (void)!std::system(("tmux kill-session -t " + session_ + " 2>/dev/null").c_str());
+  }
 
   std::string screen() const { return commandOutput("tmux capture-pane -p -t " + session_); }
   std::vector<std::string> screenLines() const {
@@ -163,7 +167,8 @@ TEST_F(EditorInSmallTmux, ShowsTheNoticeDropsTheKeysAndDrawsTheMenuOnceLargeEnou
   const bool redrawn = eventually([&] {
     const std::vector<std::string> lines = screenLines();
     return lines.size() >= 21 && lines[0] == " PITHY Configuration Editor v4.65" &&
-           lines[3] == " ( A ) ANSI Path & FileName     : PITHY.ANS" && lines[20] == " ( X ) Exit without Saving";
+           lines[3] == " ( A ) ANSI Path & FileName     : PITHY.ANS" &&
+           lines[20] == " ( X ) Exit without Saving";
   });
   EXPECT_TRUE(redrawn) << screen();
   EXPECT_EQ(screen().find("80x25"), std::string::npos) << screen();

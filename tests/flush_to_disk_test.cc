@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // New contents reach the disk before their rename, and each folder after its renames: the built
 // programs run with a probe in front of the C library's fsync and rename (tests/support/
 // fsync_probe.cc) that logs each call, or fails it as a failing disk would. Also the targets that
@@ -32,7 +33,9 @@ const char* const fsyncProbe = PITHY_FSYNC_PROBE;
 const char* const fsyncProbe = nullptr;
 #endif
 
-std::string sampleFile(const char* name) { return testing::readFile(std::filesystem::path(PITHY_EXAMPLES_DIR) / name); }
+std::string sampleFile(const char* name) {
+  return testing::readFile(std::filesystem::path(PITHY_EXAMPLES_DIR) / name);
+}
 
 std::string configWith(const std::function<void(ConfigRecord&)>& change) {
   const std::string bytes = sampleFile("PITHY.CFG");
@@ -70,7 +73,7 @@ std::vector<ProbeCall> readProbeLog(const std::filesystem::path& path) {
 }
 
 std::string inodeOf(const std::filesystem::path& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return "none";
   return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
@@ -117,7 +120,8 @@ struct Board {
 class FlushToDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (fsyncProbe == nullptr) GTEST_SKIP() << "the probe is not built here (a static or cross build cannot load it)";
+    if (fsyncProbe == nullptr)
+      GTEST_SKIP() << "the probe is not built here (a static or cross build cannot load it)";
   }
 };
 
@@ -201,7 +205,8 @@ TEST_P(FlushOrder, FilesFlushedTogetherAreAllSentToTheDiskBeforeTheFirstWait) {
       waiting.push_back(call.inode);
       EXPECT_NE(std::find(sentBeforeFirstWait.begin(), sentBeforeFirstWait.end(), call.inode),
                 sentBeforeFirstWait.end())
-          << "file " << waiting.size() << " of a group flushed before a rename was sent to the disk only after the group's first flush";
+          << "file " << waiting.size()
+          << " of a group flushed before a rename was sent to the disk only after the group's first flush";
     }
     if (call.what == "rename") waiting.clear();
   }
@@ -210,43 +215,69 @@ TEST_P(FlushOrder, FilesFlushedTogetherAreAllSentToTheDiskBeforeTheFirstWait) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FlushOrder,
     ::testing::Values(
-        FlushRow{"pithyPutsFourFilesInPlace", PITHY_PROGRAM, "", nullptr, {},
-                 {"PITHY.ANS", "PITHY.ASC", "PITHY.AVT", "PITHY.IDX"}, {"."}},
+        FlushRow{"pithyPutsFourFilesInPlace",
+                 PITHY_PROGRAM,
+                 "",
+                 nullptr,
+                 {},
+                 {"PITHY.ANS", "PITHY.ASC", "PITHY.AVT", "PITHY.IDX"},
+                 {"."}},
         // PITHY.IDX created at the start is a replacement of its own, flushed on its own.
-        FlushRow{"pithyCreatesItsIndexFirst", PITHY_PROGRAM, "",
-                 [](Board& b) { std::filesystem::remove(b.dir / "PITHY.IDX"); }, {},
-                 {"PITHY.IDX", "PITHY.ANS", "PITHY.ASC", "PITHY.AVT", "PITHY.IDX"}, {".", "."}},
-        FlushRow{"pithyWithBulletinsInAnotherFolder", PITHY_PROGRAM, "",
+        FlushRow{"pithyCreatesItsIndexFirst",
+                 PITHY_PROGRAM,
+                 "",
+                 [](Board& b) { std::filesystem::remove(b.dir / "PITHY.IDX"); },
+                 {},
+                 {"PITHY.IDX", "PITHY.ANS", "PITHY.ASC", "PITHY.AVT", "PITHY.IDX"},
+                 {".", "."}},
+        FlushRow{"pithyWithBulletinsInAnotherFolder",
+                 PITHY_PROGRAM,
+                 "",
                  [](Board& b) {
                    b.dir.write("PITHY.CFG", bulletinsInFolder);
                    std::filesystem::create_directory(b.dir / "BULL");
                  },
-                 {}, {"BULL/PITHY.ANS", "BULL/PITHY.ASC", "BULL/PITHY.AVT", "PITHY.IDX"}, {"BULL", "."}},
+                 {},
+                 {"BULL/PITHY.ANS", "BULL/PITHY.ASC", "BULL/PITHY.AVT", "PITHY.IDX"},
+                 {"BULL", "."}},
         // Where the file system has no unnamed files, the named temporary files are flushed.
-        FlushRow{"pithyWithNamedTemporaryFiles", PITHY_PROGRAM, "", nullptr, {"PITHY_FSYNC_PROBE_NO_TMPFILE=1"},
-                 {"PITHY.ANS", "PITHY.ASC", "PITHY.AVT", "PITHY.IDX"}, {"."}},
+        FlushRow{"pithyWithNamedTemporaryFiles",
+                 PITHY_PROGRAM,
+                 "",
+                 nullptr,
+                 {"PITHY_FSYNC_PROBE_NO_TMPFILE=1"},
+                 {"PITHY.ANS", "PITHY.ASC", "PITHY.AVT", "PITHY.IDX"},
+                 {"."}},
         // Bulletins on a device and on standard output are written in place, never flushed.
-        FlushRow{"pithyWithBulletinsOnDevicesAndStandardOutput", PITHY_PROGRAM, "",
+        FlushRow{"pithyWithBulletinsOnDevicesAndStandardOutput",
+                 PITHY_PROGRAM,
+                 "",
                  [](Board& b) {
                    b.dir.write("PITHY.CFG", configWith([](ConfigRecord& c) {
                                  c.ansiPath = "/dev/null";
                                  c.asciiPath = "";
                                }));
                  },
-                 {}, {"PITHY.AVT", "PITHY.IDX"}, {"."}},
+                 {},
+                 {"PITHY.AVT", "PITHY.IDX"},
+                 {"."}},
         FlushRow{"pithycfgSavesItsConfiguration", PITHYCFG_PROGRAM, "Qy", nullptr, {}, {"PITHY.CFG"}, {"."}},
-        FlushRow{"cfgupdatUpgradesTheConfiguration", CFGUPDAT_PROGRAM, "y",
-                 [](Board& b) { b.dir.write("PITHY.CFG", sampleFile("PITHY.CFG").substr(0, 218)); }, {},
-                 {"PITHY.CFG"}, {"."}}),
+        FlushRow{"cfgupdatUpgradesTheConfiguration",
+                 CFGUPDAT_PROGRAM,
+                 "y",
+                 [](Board& b) { b.dir.write("PITHY.CFG", sampleFile("PITHY.CFG").substr(0, 218)); },
+                 {},
+                 {"PITHY.CFG"},
+                 {"."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureRow {
   const char* name;
   std::string program;
   std::string keys;
-  const char* failing;  // what the probe fails to flush: "file" or "folder"
-  bool boardAsItWas;    // true when the failure comes before any rename
-  bool namedFiles = false;  // the named temporary files instead of unnamed ones
+  const char* failing;           // what the probe fails to flush: "file" or "folder"
+  bool boardAsItWas;             // true when the failure comes before any rename
+  bool namedFiles = false;       // the named temporary files instead of unnamed ones
   int flushesBeforeFailure = 0;  // the flushes of that kind that succeed before the failing ones
 };
 
@@ -297,7 +328,8 @@ TEST(FlushOnTmpfs, BoardGetsItsRun) {
   ::setenv("TMPDIR", "/dev/shm", 1);
   std::optional<Board> board;
   board.emplace();
-  if (previous) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+  if (previous) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
   ASSERT_EQ(board->dir.path().string().rfind("/dev/shm/", 0), 0u);
   const ProgramRun run = testing::runProgram(PITHY_PROGRAM, board->dir.path());
   EXPECT_EQ(run.exitCode, 0) << run.output;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generator's start-up: its failures with their tones and pauses, the two start-up screens,
 // the quote directory, PITHY.IDX, and the console as the run leaves it.
 #include <gtest/gtest.h>
@@ -64,15 +65,16 @@ TEST_P(StartUpFailure, WritesItsMessageSoundsTheToneAndEndsWithZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StartUpFailure,
-    ::testing::Values(
-        FailureCase{"configMissing", "-", true, "Unable to locate PITHY.CFG!  Please fix and try again!", 2500},
-        FailureCase{"configOf218Bytes", defaultConfigBytes(true).substr(0, 218), true,
-                    "Error found when reading PITHY.CFG!  Please run PITHYCFG!", 0},
-        FailureCase{"configEmpty", "", true, "Error found when reading PITHY.CFG!  Please run PITHYCFG!", 0},
-        FailureCase{"quoteFileMissingFramed", defaultConfigBytes(true), false,
-                    "Unable to locate PITHY.BBS! Please run PITHYCFG!", 2500},
-        FailureCase{"quoteFileMissingPlain", defaultConfigBytes(false), false,
-                    "Unable to locate PITHY.BBS! Please run PITHYCFG!", 2500}),
+    ::testing::Values(FailureCase{"configMissing", "-", true,
+                                  "Unable to locate PITHY.CFG!  Please fix and try again!", 2500},
+                      FailureCase{"configOf218Bytes", defaultConfigBytes(true).substr(0, 218), true,
+                                  "Error found when reading PITHY.CFG!  Please run PITHYCFG!", 0},
+                      FailureCase{"configEmpty", "", true,
+                                  "Error found when reading PITHY.CFG!  Please run PITHYCFG!", 0},
+                      FailureCase{"quoteFileMissingFramed", defaultConfigBytes(true), false,
+                                  "Unable to locate PITHY.BBS! Please run PITHYCFG!", 2500},
+                      FailureCase{"quoteFileMissingPlain", defaultConfigBytes(false), false,
+                                  "Unable to locate PITHY.BBS! Please run PITHYCFG!", 2500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartUp, ConfigFailuresComeBeforeAnyScreenInWhiteOnBlue) {
@@ -141,12 +143,13 @@ TEST(StartUp, ImageHasItsFrameShadowAndBars) {
     int column, row, character, attribute;
   };
   const Case table[] = {
-      {1, 1, 0x20, 0x4F},   {80, 25, 0x20, 0x4F}, {1, 2, 0xB1, 0x1F},   {80, 5, 0xB1, 0x1F},  {3, 6, 0xB1, 0x1F},
-      {4, 6, 0xC9, 0x13},   {5, 6, 0xCD, 0x13},   {74, 6, 0xCD, 0x13},  {75, 6, 0xBB, 0x13},  {76, 6, 0xB1, 0x1F},
-      {4, 7, 0xBA, 0x13},   {5, 7, 0x20, 0x13},   {74, 18, 0x20, 0x13}, {75, 18, 0xBA, 0x13}, {76, 7, 0xB2, 0x10},
-      {77, 18, 0xB2, 0x10}, {78, 18, 0xB1, 0x1F}, {4, 19, 0xC8, 0x13},  {75, 19, 0xBC, 0x13}, {76, 19, 0xB2, 0x10},
-      {5, 20, 0xB1, 0x1F},  {6, 20, 0xB2, 0x10},  {77, 20, 0xB2, 0x10}, {78, 20, 0xB1, 0x1F}, {40, 21, 0xB1, 0x1F},
-      {40, 24, 0xB1, 0x1F},
+      {1, 1, 0x20, 0x4F},   {80, 25, 0x20, 0x4F}, {1, 2, 0xB1, 0x1F},   {80, 5, 0xB1, 0x1F},
+      {3, 6, 0xB1, 0x1F},   {4, 6, 0xC9, 0x13},   {5, 6, 0xCD, 0x13},   {74, 6, 0xCD, 0x13},
+      {75, 6, 0xBB, 0x13},  {76, 6, 0xB1, 0x1F},  {4, 7, 0xBA, 0x13},   {5, 7, 0x20, 0x13},
+      {74, 18, 0x20, 0x13}, {75, 18, 0xBA, 0x13}, {76, 7, 0xB2, 0x10},  {77, 18, 0xB2, 0x10},
+      {78, 18, 0xB1, 0x1F}, {4, 19, 0xC8, 0x13},  {75, 19, 0xBC, 0x13}, {76, 19, 0xB2, 0x10},
+      {5, 20, 0xB1, 0x1F},  {6, 20, 0xB2, 0x10},  {77, 20, 0xB2, 0x10}, {78, 20, 0xB1, 0x1F},
+      {40, 21, 0xB1, 0x1F}, {40, 24, 0xB1, 0x1F},
   };
   for (const Case& c : table) {
     EXPECT_EQ(cell(c.column, c.row), std::make_pair(c.character, c.attribute)) << c.column << "," << c.row;
@@ -225,8 +228,10 @@ TEST(StartUp, IndexValueIsReadAsSignedLittleEndian) {
     std::string bytes;
     int value;
   };
-  const Case table[] = {{std::string("\x2C\x01", 2), 300}, {std::string("\xFF\xFF", 2), -1},
-                        {std::string("\x00\x80", 2), -32768}, {std::string("\x05\x00\x07", 3), 5}};
+  const Case table[] = {{std::string("\x2C\x01", 2), 300},
+                        {std::string("\xFF\xFF", 2), -1},
+                        {std::string("\x00\x80", 2), -32768},
+                        {std::string("\x05\x00\x07", 3), 5}};
   for (const Case& c : table) {
     TempDir dir;
     testing::writeConfig(dir, testing::defaultBoardConfig());
@@ -292,7 +297,8 @@ TEST(StartUp, QuoteDirGetsItsBackslashAndNamesTheQuoteFile) {
       EXPECT_FALSE(c.found) << c.quoteDir;
     }
     const std::string normalised = c.quoteDir.size() == 40 ? c.quoteDir : c.quoteDir + "\\";
-    EXPECT_EQ(run.config.quoteDir.view(), c.quoteDir.empty() || c.quoteDir.back() != '\\' ? normalised : c.quoteDir);
+    EXPECT_EQ(run.config.quoteDir.view(),
+              c.quoteDir.empty() || c.quoteDir.back() != '\\' ? normalised : c.quoteDir);
   }
 }
 

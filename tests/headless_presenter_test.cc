@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless presenters end each line in the line end their host gives: a line feed on POSIX,
 // CR LF on Windows, with the lines themselves the same.
 #include "common/headless_presenter.h"
@@ -55,8 +56,9 @@ TEST_P(HeadlessLineEnd, EndsEveryRowOfTheFinalScreen) {
   EXPECT_EQ(printed(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, HeadlessLineEnd, ::testing::Values("\n", "\r\n"),
-                         [](const auto& info) { return info.param == "\n" ? std::string("LineFeed") : std::string("CrLf"); });
+INSTANTIATE_TEST_SUITE_P(Hosts, HeadlessLineEnd, ::testing::Values("\n", "\r\n"), [](const auto& info) {
+  return info.param == "\n" ? std::string("LineFeed") : std::string("CrLf");
+});
 
 }  // namespace
 }  // namespace pithy

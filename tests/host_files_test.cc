@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS names on a real folder tree, run-time error numbers, and replacing files safely.
 #include "common/host_files.h"
 

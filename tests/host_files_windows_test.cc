@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows host's files: DOS names as native names (drive letters, both separators, any case,
 // code page 437 bytes), Win32's error numbers, the read-only attribute, the replacement beside the
 // target, and the board lock.
@@ -9,8 +10,8 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,7 +48,9 @@ class WindowsFiles : public ::testing::Test {
     markReadOnly(dir_ / "READONLY.CFG");
     std::filesystem::create_directory(dir_ / "SUB");
   }
-  void TearDown() override { ::SetFileAttributesW((dir_ / "READONLY.CFG").wstring().c_str(), FILE_ATTRIBUTE_NORMAL); }
+  void TearDown() override {
+    ::SetFileAttributesW((dir_ / "READONLY.CFG").wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 
   TempDir dir_;
   CurrentDirectory here_{dir_.path()};
@@ -77,14 +80,18 @@ TEST_F(WindowsFiles, FailuresGiveTheSystemsOwnErrorNumbers) {
       {"read-only file replaced", [] { ReplacementFile("READONLY.CFG"); }, errorAccessDenied},
       {"folder replaced", [] { ReplacementFile("SUB"); }, errorAccessDenied},
       {"replacement in a missing folder", [] { ReplacementFile("NOWHERE\\PITHY.ANS"); }, errorPathNotFound},
-      {"record past the end of the file", [] {
+      {"record past the end of the file",
+       [] {
          if (!readFirstRecord("PITHY.CFG", 219, OpenMode::readOnly)) throw RuntimeError(errorReadPastEnd, "");
-       }, errorReadPastEnd},
-      {"read-only file opened for reading", [] { readFirstRecord("READONLY.CFG", 4, OpenMode::readOnly); }, 0},
+       },
+       errorReadPastEnd},
+      {"read-only file opened for reading", [] { readFirstRecord("READONLY.CFG", 4, OpenMode::readOnly); },
+       0},
   };
   for (const Case& c : table) EXPECT_EQ(errorNumberOf(c.access), c.number) << c.what;
   EXPECT_EQ(dir_.read("READONLY.CFG"), "read-only");
-  EXPECT_EQ(dir_.names(), (std::vector<std::string>{"PITHY.CFG", "READONLY.CFG", "SUB"})) << "nothing is left";
+  EXPECT_EQ(dir_.names(), (std::vector<std::string>{"PITHY.CFG", "READONLY.CFG", "SUB"}))
+      << "nothing is left";
 }
 
 TEST(WindowsErrorNumbers, FullDiskIsAFailedWriteAndAFailedCreateIsAccessDenied) {
@@ -136,7 +143,8 @@ TEST_F(WindowsFiles, ReplacementStandsHiddenBesideTheTargetUntilTheCommit) {
 TEST_F(WindowsFiles, DeviceIsWrittenInPlace) {
   const std::vector<std::string> before = dir_.names();
   for (const char* device : {"NUL", "nul", ".\\NUL"}) {
-    EXPECT_EQ(errorNumberOf([device] { replaceFileContents(device, std::vector<std::uint8_t>{'x'}); }), 0) << device;
+    EXPECT_EQ(errorNumberOf([device] { replaceFileContents(device, std::vector<std::uint8_t>{'x'}); }), 0)
+        << device;
   }
   EXPECT_EQ(dir_.names(), before);
 }
@@ -180,7 +188,8 @@ TEST(WindowsReplacement, RunEndedWhileWritingLeavesTheOldFileAndNoTemporaryFile)
         ::testing::ExitedWithCode(3), "");
     EXPECT_EQ(testing::readFile(board / "PITHY.CFG"), "config");
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(board)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(board))
+      names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"PITHY.CFG"}) << (handler ? "control handler" : "kill");
   }
   ::_putenv_s(boardVariable, "");
@@ -191,9 +200,10 @@ TEST_F(WindowsFiles, NamesKeepTheirDriveLetterAndMatchInAnyCase) {
   dir_.write("Quotes.Bbs", "quotes");
   std::string absolute = dir_.path().string();
   ASSERT_EQ(absolute.substr(1, 2), ":\\") << "a scratch folder on a drive";
-  for (char& c : absolute) c = c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const std::string& name : {std::string("QUOTES.BBS"), std::string("quotes.bbs"), absolute + "/QUOTES.BBS",
-                                  std::string(".\\SUB\\..\\Quotes.bbs")}) {
+  for (char& c : absolute)
+    c = c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& name : {std::string("QUOTES.BBS"), std::string("quotes.bbs"),
+                                  absolute + "/QUOTES.BBS", std::string(".\\SUB\\..\\Quotes.bbs")}) {
     EXPECT_TRUE(canOpenForReading(name)) << name;
     InputFile in(name);
     char buffer[16];
@@ -206,9 +216,14 @@ TEST_F(WindowsFiles, NamesKeepTheirDriveLetterAndMatchInAnyCase) {
 }
 
 TEST_F(WindowsFiles, CodePage437NamesAreTheirUnicodeNames) {
-  replaceFileContents("\x84" "BERSICHT.ANS", std::vector<std::uint8_t>{'x'});  // 0x84 is a small a umlaut
+  replaceFileContents(
+      "\x84"
+      "BERSICHT.ANS",
+      std::vector<std::uint8_t>{'x'});  // 0x84 is a small a umlaut
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / L"\u00e4BERSICHT.ANS"));
-  EXPECT_TRUE(nameIsTaken("\x84" "bersicht.ans"));
+  EXPECT_TRUE(
+      nameIsTaken("\x84"
+                  "bersicht.ans"));
 }
 
 TEST(WindowsBoardLock, OneHolderPerFolderAndNoFileInIt) {

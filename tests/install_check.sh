@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the suite into a scratch prefix and runs the installed PITHY on the installed sample
 # board; builds the Debian package, checks what it holds and runs lintian on it (any error or
 # warning fails); checks the manual pages for warnings.

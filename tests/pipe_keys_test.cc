@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys from a pipe: bytes as keys, line feed as Enter, the two arrows, a lone Escape, and the end
 // of input, which ends a program waiting for a key with exit code 1 and no busy waiting.
 #include "common/host/posix/pipe_keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quote reader: line ends, Ctrl-Z, the 80-character capacity, separators and the count, and
 // the bulk skip checked against reading line by line, also across the buffer's refills.
 #include "common/quote_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // selectQuote: the sequential numbers and their wrap rules, the end-of-file fallback in both
 // modes, random mode's range, and the running counter, which must leave the screen exactly as
 // writing it line by line would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built programs on damaged or odd board files besides PITHY.CFG: PITHY.IDX of the wrong
 // size or with values at the ends of its range, and quote files with NUL bytes, a 10 MB line,
 // nothing but separator lines or nothing but Ctrl-Z. Each row says what PITHY must do with it;
@@ -21,7 +22,9 @@ using testing::TempDir;
 
 const std::string oldBulletin = "the bulletin of yesterday\r\n";
 
-std::string sampleFile(const char* name) { return testing::readFile(std::filesystem::path(PITHY_EXAMPLES_DIR) / name); }
+std::string sampleFile(const char* name) {
+  return testing::readFile(std::filesystem::path(PITHY_EXAMPLES_DIR) / name);
+}
 
 struct BoardRow {
   std::string name;
@@ -46,7 +49,9 @@ std::vector<BoardRow> boardRows() {
   const std::string sample = sampleFile("PITHY.BBS");
   const std::string nulQuotes = std::string("*\r\nA\0B\r\n\0\r\n*\r\n\0*\r\n", 19);
   const std::string longLine = "*\r\n" + std::string(10 << 20, 'x') + "\r\n*\r\nshort\r\n*\r\n";
-  const auto sampleQuote = [&](std::int16_t index) { return testing::sequentialOutcome(sample, index, 24).quoteLines; };
+  const auto sampleQuote = [&](std::int16_t index) {
+    return testing::sequentialOutcome(sample, index, 24).quoteLines;
+  };
   const std::string resetLine = "End of the Quote File Reached!  Resetting to Quote #1";
   return {
       {"indexEmpty", "", sample, 100, "Runtime error 100", std::nullopt, std::nullopt},
@@ -59,11 +64,14 @@ std::vector<BoardRow> boardRows() {
        std::vector<std::string>{std::string("A\0B", 3), std::string(1, '\0')}},
       {"quoteOfOneTenMegabyteLine", std::string("\x01\x00", 2), longLine, 0, "", 2,
        std::vector<std::string>{std::string(80, 'x')}},
-      {"tenMegabyteLineSought", std::string("\x02\x00", 2), longLine, 0, "", 3, std::vector<std::string>{"short"}},
-      {"onlySeparators", std::string("\x07\x00", 2), repeated("*\r\n", 5000), 0, "", 8, std::vector<std::string>{}},
+      {"tenMegabyteLineSought", std::string("\x02\x00", 2), longLine, 0, "", 3,
+       std::vector<std::string>{"short"}},
+      {"onlySeparators", std::string("\x07\x00", 2), repeated("*\r\n", 5000), 0, "", 8,
+       std::vector<std::string>{}},
       {"onlySeparatorsRunOff", std::string("\x10\x27", 2), repeated("*\r\n", 5000), 0, resetLine, 2,
        std::vector<std::string>{}},
-      {"onlyCtrlZ", std::string("\x01\x00", 2), repeated("\x1a", 100), 0, resetLine, 2, std::vector<std::string>{}},
+      {"onlyCtrlZ", std::string("\x01\x00", 2), repeated("\x1a", 100), 0, resetLine, 2,
+       std::vector<std::string>{}},
       {"emptyQuoteFile", std::string("\x01\x00", 2), "", 0, resetLine, 2, std::vector<std::string>{}},
   };
 }
@@ -114,7 +122,8 @@ TEST(DamagedBoard, PithyDoesWhatEachRowSays) {
     EXPECT_EQ(board.dir.names(), board.before) << "no file added, none left behind";
     EXPECT_EQ(board.dir.read("PITHY.BBS"), row.quotes);
     if (row.exitCode != 0) {
-      for (const char* name : {"PITHY.ANS", "PITHY.ASC", "PITHY.AVT"}) EXPECT_EQ(board.dir.read(name), oldBulletin);
+      for (const char* name : {"PITHY.ANS", "PITHY.ASC", "PITHY.AVT"})
+        EXPECT_EQ(board.dir.read(name), oldBulletin);
       EXPECT_EQ(board.dir.read("PITHY.IDX"), row.index.value_or(""));
       continue;
     }
@@ -124,7 +133,8 @@ TEST(DamagedBoard, PithyDoesWhatEachRowSays) {
       EXPECT_EQ(index, testing::indexBytes(*row.nextIndex));
     }
     const std::pair<testing::BulletinKind, const char*> bulletins[] = {
-        {testing::BulletinKind::ansi, "PITHY.ANS"}, {testing::BulletinKind::ascii, "PITHY.ASC"},
+        {testing::BulletinKind::ansi, "PITHY.ANS"},
+        {testing::BulletinKind::ascii, "PITHY.ASC"},
         {testing::BulletinKind::avatar, "PITHY.AVT"}};
     for (auto [kind, name] : bulletins) {
       testing::expectCompleteBulletin(PITHY_PROGRAM, kind, board.dir / name, config, row.quoteLines);
@@ -147,7 +157,8 @@ TEST(DamagedBoard, PithycfgRescanStoresTheCountOfEachQuoteFile) {
     EXPECT_FALSE(runs[i].timedOut);
     EXPECT_EQ(runs[i].exitCode, 0) << runs[i].output;
     std::uint16_t separators = 0;
-    for (const auto& line : model::modelLines(rows[i].quotes)) separators += model::modelIsSeparator(line.text);
+    for (const auto& line : model::modelLines(rows[i].quotes))
+      separators += model::modelIsSeparator(line.text);
     EXPECT_EQ(testing::readConfig(boards[i]->dir / "PITHY.CFG").quoteCount, separators);
     EXPECT_EQ(boards[i]->dir.names(), boards[i]->before);
   }

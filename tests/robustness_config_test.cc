@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three built programs on every kind of damaged PITHY.CFG a sysop may hand them: every
 // length from 0 to 218, random bytes, length bytes of 255, odd booleans, colours above 15,
 // placements above 2 and the extreme quote counts. Each program must end by itself with exit code
@@ -23,7 +24,9 @@ using testing::TempDir;
 constexpr double timeLimit = 30;
 const std::string oldBulletin = "the bulletin of yesterday\r\n";
 
-std::string sampleFile(const char* name) { return testing::readFile(std::filesystem::path(PITHY_EXAMPLES_DIR) / name); }
+std::string sampleFile(const char* name) {
+  return testing::readFile(std::filesystem::path(PITHY_EXAMPLES_DIR) / name);
+}
 
 struct ConfigRow {
   std::string name;
@@ -65,7 +68,8 @@ std::vector<ConfigRow> configRows() {
   for (std::size_t length = 0; length <= legacyConfigRecordSize; ++length) {
     rows.push_back({"length" + std::to_string(length), sample.substr(0, length)});
   }
-  for (unsigned seed = 1; seed <= 12; ++seed) rows.push_back({"random" + std::to_string(seed), randomRecord(seed)});
+  for (unsigned seed = 1; seed <= 12; ++seed)
+    rows.push_back({"random" + std::to_string(seed), randomRecord(seed)});
   const std::pair<const char*, std::size_t> texts[] = {
       {"ansiPath", 0}, {"asciiPath", 41}, {"avatarPath", 82}, {"quoteDir", 123}, {"promptText", 166}};
   std::string allLong = sample;
@@ -74,13 +78,15 @@ std::vector<ConfigRow> configRows() {
     allLong[offset] = '\xFF';
   }
   rows.push_back({"everyLength255", allLong});
-  const std::pair<const char*, std::size_t> flags[] = {{"randomPick", 164}, {"pausePrompt", 165}, {"fancyScreens", 218}};
+  const std::pair<const char*, std::size_t> flags[] = {
+      {"randomPick", 164}, {"pausePrompt", 165}, {"fancyScreens", 218}};
   for (auto [name, offset] : flags) {
     for (std::uint8_t value : {2, 0x80, 0xFF}) {
       rows.push_back({std::string(name) + "Byte" + std::to_string(value), withByte(sample, offset, value)});
     }
   }
-  const std::pair<const char*, std::size_t> colours[] = {{"separatorColour", 213}, {"promptColour", 214}, {"quoteColour", 215}};
+  const std::pair<const char*, std::size_t> colours[] = {
+      {"separatorColour", 213}, {"promptColour", 214}, {"quoteColour", 215}};
   for (auto [name, offset] : colours) {
     for (std::uint8_t value : {16, 128, 255}) {
       rows.push_back({std::string(name) + std::to_string(value), withByte(sample, offset, value)});
@@ -91,7 +97,8 @@ std::vector<ConfigRow> configRows() {
   }
   for (unsigned count : {0u, 1u, 65535u}) {
     std::string bytes = withByte(sample, 216, static_cast<std::uint8_t>(count & 0xFF));
-    rows.push_back({"quoteCount" + std::to_string(count), withByte(bytes, 217, static_cast<std::uint8_t>(count >> 8))});
+    rows.push_back(
+        {"quoteCount" + std::to_string(count), withByte(bytes, 217, static_cast<std::uint8_t>(count >> 8))});
   }
   return rows;
 }
@@ -121,7 +128,8 @@ void expectOrderlyEnd(const ProgramRun& run) {
   EXPECT_FALSE(run.timedOut) << "did not end within " << timeLimit << " s";
   EXPECT_EQ(run.signal, 0) << "ended by a signal";
   const int code = run.exitCode;
-  EXPECT_TRUE(code == 0 || code == 2 || code == 3 || code == 5 || code == 100 || code == 101) << "exit code " << code;
+  EXPECT_TRUE(code == 0 || code == 2 || code == 3 || code == 5 || code == 100 || code == 101)
+      << "exit code " << code;
   if (code != 0) {
     EXPECT_TRUE(run.reportsRuntimeError(code)) << run.output;
   }
@@ -144,7 +152,8 @@ struct RowRuns {
 };
 
 void expectCompleteRun(const Board& board, const ProgramRun& run) {
-  const bool bulletinsKept = board.dir.read("PITHY.ASC") == oldBulletin && board.dir.read("PITHY.ANS") == oldBulletin &&
+  const bool bulletinsKept = board.dir.read("PITHY.ASC") == oldBulletin &&
+                             board.dir.read("PITHY.ANS") == oldBulletin &&
                              board.dir.read("PITHY.AVT") == oldBulletin;
   if (run.exitCode != 0 || bulletinsKept) {
     EXPECT_TRUE(bulletinsKept) << "a failed run changed a bulletin";
@@ -158,12 +167,15 @@ void expectCompleteRun(const Board& board, const ProgramRun& run) {
     quote = outcome.quoteLines;
     EXPECT_EQ(board.dir.read("PITHY.IDX"), testing::indexBytes(outcome.nextIndex));
   } else {
-    EXPECT_EQ(board.dir.read("PITHY.IDX"), std::string("\x05\x00", 2)) << "random mode leaves PITHY.IDX alone";
+    EXPECT_EQ(board.dir.read("PITHY.IDX"), std::string("\x05\x00", 2))
+        << "random mode leaves PITHY.IDX alone";
   }
   const std::pair<testing::BulletinKind, const char*> bulletins[] = {
-      {testing::BulletinKind::ansi, "PITHY.ANS"}, {testing::BulletinKind::ascii, "PITHY.ASC"},
+      {testing::BulletinKind::ansi, "PITHY.ANS"},
+      {testing::BulletinKind::ascii, "PITHY.ASC"},
       {testing::BulletinKind::avatar, "PITHY.AVT"}};
-  for (auto [kind, name] : bulletins) testing::expectCompleteBulletin(PITHY_PROGRAM, kind, board.dir / name, config, quote);
+  for (auto [kind, name] : bulletins)
+    testing::expectCompleteBulletin(PITHY_PROGRAM, kind, board.dir / name, config, quote);
 }
 
 // PITHY reads a record shorter than 219 bytes as an expected failure; any full record either
@@ -180,7 +192,8 @@ TEST(DamagedConfig, PithyEndsInOrderAndLeavesNoHalfWrittenFile) {
     EXPECT_EQ(board.dir.read("PITHY.CFG"), row.bytes);
     if (row.bytes.size() < configRecordSize) {
       EXPECT_EQ(run.exitCode, 0);
-      EXPECT_NE(run.output.find("Error found when reading PITHY.CFG!  Please run PITHYCFG!"), std::string::npos);
+      EXPECT_NE(run.output.find("Error found when reading PITHY.CFG!  Please run PITHYCFG!"),
+                std::string::npos);
       EXPECT_EQ(board.dir.read("PITHY.ASC"), oldBulletin);
       EXPECT_EQ(board.dir.read("PITHY.IDX"), std::string("\x05\x00", 2));
     } else {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built programs when the host lets them down: a read-only board folder and a read-only
 // PITHY.CFG (run as the unprivileged user nobody, since root ignores permission bits), a bulletin
 // on a full disk (/dev/full), a folder that does not exist, and PITHY killed with SIGKILL in the
@@ -27,7 +28,9 @@ using testing::TempDir;
 const std::string oldBulletin = "the bulletin of yesterday\r\n";
 const std::string oldIndex("\x05\x00", 2);
 
-std::string sampleFile(const char* name) { return testing::readFile(std::filesystem::path(PITHY_EXAMPLES_DIR) / name); }
+std::string sampleFile(const char* name) {
+  return testing::readFile(std::filesystem::path(PITHY_EXAMPLES_DIR) / name);
+}
 
 std::string configWith(void (*change)(ConfigRecord&)) {
   std::string bytes = sampleFile("PITHY.CFG");
@@ -165,12 +168,12 @@ TEST_P(PathFault, PithyLeavesEveryOldFileAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PathFault,
     ::testing::Values(
-        PathRow{"asciiBulletinOnFullDisk", configWith([](ConfigRecord& c) { c.asciiPath = "/dev/full"; }), 101,
-                "Runtime error 101"},
-        PathRow{"avatarBulletinOnFullDisk", configWith([](ConfigRecord& c) { c.avatarPath = "/dev/full"; }), 101,
-                "Runtime error 101"},
-        PathRow{"bulletinInMissingFolder", configWith([](ConfigRecord& c) { c.ansiPath = "NOWHERE\\PITHY.ANS"; }), 3,
-                "Runtime error 3"},
+        PathRow{"asciiBulletinOnFullDisk", configWith([](ConfigRecord& c) { c.asciiPath = "/dev/full"; }),
+                101, "Runtime error 101"},
+        PathRow{"avatarBulletinOnFullDisk", configWith([](ConfigRecord& c) { c.avatarPath = "/dev/full"; }),
+                101, "Runtime error 101"},
+        PathRow{"bulletinInMissingFolder",
+                configWith([](ConfigRecord& c) { c.ansiPath = "NOWHERE\\PITHY.ANS"; }), 3, "Runtime error 3"},
         PathRow{"quoteFolderMissing", configWith([](ConfigRecord& c) { c.quoteDir = "C:\\NOWHERE\\"; }), 0,
                 "Unable to locate PITHY.BBS! Please run PITHYCFG!"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Long life of a board: PITHY run 200 times in a row, as a daily event would over half a year.
 // The quote numbers must cycle exactly as the sequential rules give them (reset to 1 when the
 // next number reaches quoteCount, and the end-of-file fallback when the count is wrong), and all
@@ -22,7 +23,8 @@ constexpr int runs = 200;
 
 // Five quotes of one to three lines between separator lines, as the sysop writes them.
 const std::string fiveQuotes =
-    "*\r\nOne.\r\n*\r\nTwo,\r\nlines.\r\n*\r\nThree\r\nshort\r\nlines.\r\n*\r\n\r\nFour, after an empty line.\r\n"
+    "*\r\nOne.\r\n*\r\nTwo,\r\nlines.\r\n*\r\nThree\r\nshort\r\nlines.\r\n*\r\n\r\nFour, after an empty "
+    "line.\r\n"
     "*\r\nFive.\r\n*\r\n";
 
 struct LifeRow {
@@ -44,8 +46,8 @@ TEST_P(LongLife, TwoHundredRunsCycleTheNumbersAndLeaveCompleteBulletins) {
   const ConfigBytes bytes = encodeConfigRecord(config);
   dir.write("PITHY.CFG", std::string(bytes.begin(), bytes.end()));
   dir.write("PITHY.BBS", fiveQuotes);
-  const std::vector<std::string> boardFiles = {"PITHY.ANS", "PITHY.ASC", "PITHY.AVT", "PITHY.BBS", "PITHY.CFG",
-                                               "PITHY.IDX"};
+  const std::vector<std::string> boardFiles = {"PITHY.ANS", "PITHY.ASC", "PITHY.AVT",
+                                               "PITHY.BBS", "PITHY.CFG", "PITHY.IDX"};
 
   std::int16_t index = 1;  // the first run creates PITHY.IDX holding 1
   std::vector<int> numbers;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Direct writes into screen memory, the cursor shape and the file probe.
 #include "common/screen.h"
 
@@ -32,7 +33,8 @@ TEST_P(WriteVideoText, StoresTextFromItsCellAndNothingElse) {
   const std::uint8_t attribute = static_cast<std::uint8_t>(c.foreground + 16 * c.background);
   for (int cell = 0; cell < 2000; ++cell) {
     const bool inText = cell >= c.firstCell && cell < c.firstCell + static_cast<int>(c.text.size());
-    const std::uint8_t wantChar = inText ? static_cast<std::uint8_t>(c.text[cell - c.firstCell]) : before[cell * 2];
+    const std::uint8_t wantChar =
+        inText ? static_cast<std::uint8_t>(c.text[cell - c.firstCell]) : before[cell * 2];
     const std::uint8_t wantAttr = inText ? attribute : before[cell * 2 + 1];
     ASSERT_EQ(after[cell * 2], wantChar) << "cell " << cell;
     ASSERT_EQ(after[cell * 2 + 1], wantAttr) << "cell " << cell;
@@ -41,16 +43,16 @@ TEST_P(WriteVideoText, StoresTextFromItsCellAndNothingElse) {
   EXPECT_EQ(t.console().cursorRow(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WriteVideoText,
-    ::testing::Values(VideoCase{"topLeft", 1, 0, 15, 1, "A", 0},
-                      VideoCase{"secondCell", 1, 1, 7, 0, "abcdefghijklmnopqrstuvwxyz", 1},
-                      VideoCase{"endsIn79th", 1, 74, 14, 0, "12345", 74},
-                      VideoCase{"lastCell", 25, 79, 10, 0, "Z", 1999},
-                      VideoCase{"runsOnToNextRow", 3, 75, 11, 0, "0123456789", 235},
-                      VideoCase{"blinkForeground", 23, 1, 0x8A, 0, "saved", 1761},
-                      VideoCase{"empty", 5, 5, 15, 1, "", 405}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WriteVideoText,
+                         ::testing::Values(VideoCase{"topLeft", 1, 0, 15, 1, "A", 0},
+                                           VideoCase{"secondCell", 1, 1, 7, 0, "abcdefghijklmnopqrstuvwxyz",
+                                                     1},
+                                           VideoCase{"endsIn79th", 1, 74, 14, 0, "12345", 74},
+                                           VideoCase{"lastCell", 25, 79, 10, 0, "Z", 1999},
+                                           VideoCase{"runsOnToNextRow", 3, 75, 11, 0, "0123456789", 235},
+                                           VideoCase{"blinkForeground", 23, 1, 0x8A, 0, "saved", 1761},
+                                           VideoCase{"empty", 5, 5, 15, 1, "", 405}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WriteVideoText, TopLeftCellGetsAttribute1F) {
   TestConsole t;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The small-window notice cut into lines for a window narrower than the notice: a sentence a
 // line where it fits, each line shorter than the window is wide, cut at spaces, a word longer
 // than that cut itself.
@@ -26,7 +27,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NoticeCase{79, 24, {"This window is 79x24; it needs 80x25.", "Make it larger to go on."}},
         NoticeCase{20, 10, {"This window is", "20x10; it needs", "80x25.", "Make it larger to", "go on."}},
-        NoticeCase{6, 3, {"This", "windo", "w is", "6x3;", "it", "needs", "80x25", ".", "Make", "it", "large", "r to", "go", "on."}}),
+        NoticeCase{6,
+                   3,
+                   {"This", "windo", "w is", "6x3;", "it", "needs", "80x25", ".", "Make", "it", "large",
+                    "r to", "go", "on."}}),
     [](const auto& info) { return std::to_string(info.param.columns) + "Columns"; });
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal key decoder: every key sequence terminals send, the lone Escape, Enter and
 // Backspace in their two forms, UTF-8 characters, and input split or bunched in any way.
 #include "common/host/posix/terminal_key_decoder.h"

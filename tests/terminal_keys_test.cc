@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal keys and the screen they are typed at: the screen hears of every key wait before
 // it begins, and the keys read while the screen takes none are dropped, not kept for later.
 #include "common/host/posix/terminal_keys.h"
@@ -18,7 +19,9 @@ class Pipe {
     ::close(fds_[0]);
     if (fds_[1] >= 0) ::close(fds_[1]);
   }
-  void type(std::string_view bytes) { ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void type(std::string_view bytes) {
+    ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
   void hangUp() {
     ::close(fds_[1]);
     fds_[1] = -1;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal presenter, read back through a model terminal: glyphs, colours, line mode, the
 // last cell, smaller and larger terminals, the cursor, frame pacing, bells and the restore.
 #include "common/host/posix/terminal_presenter.h"
@@ -350,8 +351,8 @@ TEST(SmallWindowNotice, ShowsInsteadOfTheScreenWhileAKeyIsWantedAndTheScreenCome
 }
 
 TEST(SmallWindowNotice, ShowsWhileTheTerminalIsLessThanEightyByTwentyFiveEitherWay) {
-  const SizeCase cases[] = {{"Exact", 25, 80},   {"Larger", 30, 100}, {"OneRowShort", 24, 80},
-                            {"OneColumnShort", 25, 79}, {"Small", 20, 60},  {"Narrow", 25, 12},
+  const SizeCase cases[] = {{"Exact", 25, 80},          {"Larger", 30, 100}, {"OneRowShort", 24, 80},
+                            {"OneColumnShort", 25, 79}, {"Small", 20, 60},   {"Narrow", 25, 12},
                             {"OneRow", 1, 80}};
   for (const SizeCase& c : cases) {
     Rig rig(c.rows, c.columns);
@@ -361,7 +362,8 @@ TEST(SmallWindowNotice, ShowsWhileTheTerminalIsLessThanEightyByTwentyFiveEitherW
     EXPECT_EQ(rig.presenter.takesKeys(), !small) << c.name;
     if (!small) continue;
     // Cut at spaces into lines that stay off the last column; the first lines when it is short.
-    for (int row = 1; row <= c.rows; ++row) EXPECT_EQ(rig.terminal.cell(row, c.columns).glyph, U' ') << c.name;
+    for (int row = 1; row <= c.rows; ++row)
+      EXPECT_EQ(rig.terminal.cell(row, c.columns).glyph, U' ') << c.name;
     const std::string notice = smallScreenNotice(c.columns, c.rows);
     EXPECT_EQ(notice.substr(0, textShown(rig.terminal).size()), textShown(rig.terminal)) << c.name;
     if (c.rows > 3) {
@@ -540,10 +542,10 @@ TEST(TerminalPresenter, FinishPutsBackEveryModeAndLeavesTheScreenAsItWas) {
 // terminal's last, and the same after a signal.
 struct LeaveCase {
   const char* name;
-  int rows, columns;    // the terminal
-  int lastRow;          // the screen's last row in use (0: none)
-  std::uint8_t fill;    // the attribute of the rows in use
-  int cursorRow;        // the terminal's cursor at the end
+  int rows, columns;  // the terminal
+  int lastRow;        // the screen's last row in use (0: none)
+  std::uint8_t fill;  // the attribute of the rows in use
+  int cursorRow;      // the terminal's cursor at the end
   int scrolledLines;
 };
 
@@ -595,20 +597,20 @@ TEST_P(LeavingTheFullScreen, ASignalLeavesTheCursorInTheSamePlace) {
   rig.show();
   const int scrollsBefore = rig.terminal.scrolls();
   char restore[terminalRestoreMaxBytes];
-  rig.terminal.feed(std::string_view(restore, formatTerminalRestore(rig.exitState, true, restore, sizeof restore)));
+  rig.terminal.feed(
+      std::string_view(restore, formatTerminalRestore(rig.exitState, true, restore, sizeof restore)));
   EXPECT_EQ(rig.terminal.scrolls() - scrollsBefore, c.scrolledLines);
   expectLeftBelow(rig.terminal, c);
   EXPECT_TRUE(rig.terminal.cursorVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, LeavingTheFullScreen,
-    ::testing::Values(LeaveCase{"MessageOnRow23", 25, 80, 23, 0x0A, 24, 0},
-                      LeaveCase{"BlueToTheLastRow", 25, 80, 25, 0x1F, 25, 1},
-                      LeaveCase{"TallerTerminal", 40, 100, 25, 0x1F, 26, 0},
-                      LeaveCase{"ShorterTerminal", 20, 80, 23, 0x0A, 20, 1},
-                      LeaveCase{"BlankScreen", 25, 80, 0, 0x07, 1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, LeavingTheFullScreen,
+                         ::testing::Values(LeaveCase{"MessageOnRow23", 25, 80, 23, 0x0A, 24, 0},
+                                           LeaveCase{"BlueToTheLastRow", 25, 80, 25, 0x1F, 25, 1},
+                                           LeaveCase{"TallerTerminal", 40, 100, 25, 0x1F, 26, 0},
+                                           LeaveCase{"ShorterTerminal", 20, 80, 23, 0x0A, 20, 1},
+                                           LeaveCase{"BlankScreen", 25, 80, 0, 0x07, 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalPresenter, ARowOfBlanksOnAColouredBackgroundIsInUse) {
   Rig rig;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Programs on a pseudo-terminal, as a sysop runs them: raw keys decoded end to end, a resize
 // redrawn, the small-window notice, and the terminal put back (modes as before, cursor visible,
 // attributes reset, cursor at column 1 below the last screen) after a normal end, a run-time
@@ -18,9 +19,9 @@
 #include <functional>
 #include <string>
 
+#include "common/host/posix/terminal_session.h"
 #include "common/host_console.h"
 #include "common/host_files.h"
-#include "common/host/posix/terminal_session.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_model.h"
 

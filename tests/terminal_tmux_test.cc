@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PITHY in tmux at exactly 80x25, as a sysop sees it: the framed and the plain screen cell for
 // cell and colour for colour as the emulated console holds them at the end of the same run, the
 // cursor at column 1 of the line below the last row in use (the framed screen, in use to its last
@@ -80,7 +81,8 @@ TEST_P(PithyInTmux, ShowsTheScreenCellForCellAndLeavesTheTerminalAsItWas) {
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       const std::uint8_t character = expected.character(column, row);
-      if ((character != ' ' && character != 0 && character != 0xFF) || (expected.attribute(column, row) & 0x70) != 0)
+      if ((character != ' ' && character != 0 && character != 0xFF) ||
+          (expected.attribute(column, row) & 0x70) != 0)
         lastRowInUse = row;
     }
   }

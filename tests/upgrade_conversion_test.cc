@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CFGUPDAT on the files a sysop may have: a 4.60 record, a 4.65 record, damaged and odd records,
 // longer and shorter files, and a read-only file or folder. The new file is checked byte by byte
 // against the old one at the offsets of the layout, independently of the record codec.
@@ -35,9 +36,11 @@ void expectConvertedFrom(const std::string& oldFile, const std::string& newFile)
   ASSERT_EQ(newFile.size(), configRecordSize);
   EXPECT_EQ(static_cast<std::uint8_t>(newFile[218]), 1);
   for (const TextField& f : textFields) {
-    const std::size_t length = std::min<std::size_t>(static_cast<std::uint8_t>(oldFile[f.offset]), f.capacity);
+    const std::size_t length =
+        std::min<std::size_t>(static_cast<std::uint8_t>(oldFile[f.offset]), f.capacity);
     EXPECT_EQ(static_cast<std::uint8_t>(newFile[f.offset]), length) << "length byte at " << f.offset;
-    EXPECT_EQ(newFile.substr(f.offset + 1, length), oldFile.substr(f.offset + 1, length)) << "text at " << f.offset;
+    EXPECT_EQ(newFile.substr(f.offset + 1, length), oldFile.substr(f.offset + 1, length))
+        << "text at " << f.offset;
   }
   for (std::size_t offset : copiedBytes) {
     EXPECT_EQ(newFile[offset], oldFile[offset]) << "byte " << offset;
@@ -61,8 +64,8 @@ std::string randomBytes(std::size_t size, unsigned seed) {
 std::string oddRecord() {
   std::string bytes = randomBytes(legacyConfigRecordSize, 7);
   for (const TextField& f : textFields) bytes[f.offset] = static_cast<char>(0xFF);
-  const std::pair<std::size_t, std::uint8_t> odd[] = {{164, 7}, {165, 0x80}, {212, 9}, {213, 16},
-                                                      {214, 200}, {215, 255}, {216, 0xFF}, {217, 0xFF}};
+  const std::pair<std::size_t, std::uint8_t> odd[] = {{164, 7},   {165, 0x80}, {212, 9},    {213, 16},
+                                                      {214, 200}, {215, 255},  {216, 0xFF}, {217, 0xFF}};
   for (auto [offset, value] : odd) bytes[offset] = static_cast<char>(value);
   return bytes;
 }
@@ -110,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, UpgradeConversion,
     ::testing::Values(ConversionCase{"release460Record", legacyDefaults()},
                       ConversionCase{"release465RecordWithPlainScreens", plainRecordOf219Bytes()},
-                      ConversionCase{"longerFileReadByItsFirst218Bytes", legacyDefaults() + randomBytes(5000, 3)},
+                      ConversionCase{"longerFileReadByItsFirst218Bytes",
+                                     legacyDefaults() + randomBytes(5000, 3)},
                       ConversionCase{"oddValuesCopiedUnchanged", oddRecord()},
                       ConversionCase{"emptyTexts", std::string(legacyConfigRecordSize, '\0')},
                       ConversionCase{"randomBytes", randomBytes(legacyConfigRecordSize, 11)}),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CFGUPDAT's dialogue: the exact console bytes of each way the run ends, the key rules of the
 // y/n question, and the line-mode promise (no screen clearing, cursor moves or colours).
 #include <gtest/gtest.h>
@@ -69,15 +70,19 @@ const std::string advice =
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UpgradeDialogue,
-    ::testing::Values(
-        DialogueCase{"upperN", "N", true, aborted, false},
-        DialogueCase{"lowerN", "n", true, aborted, false},
-        DialogueCase{"nWithConfigMissing", "n", false, aborted, false},
-        DialogueCase{"yWithConfigMissing", "y", false,
-                     "\n\rCFGUPDAT has been aborted...  PITHY.CFG not found!\r\n", false},
-        DialogueCase{"upperY", "Y", true, advice, true},
-        DialogueCase{"lowerY", "y", true, advice, true},
-        DialogueCase{"otherKeysFirst", std::string("\r\x1b" "7 q\b\x7f", 7) + "y", true, advice, true}),
+    ::testing::Values(DialogueCase{"upperN", "N", true, aborted, false},
+                      DialogueCase{"lowerN", "n", true, aborted, false},
+                      DialogueCase{"nWithConfigMissing", "n", false, aborted, false},
+                      DialogueCase{"yWithConfigMissing", "y", false,
+                                   "\n\rCFGUPDAT has been aborted...  PITHY.CFG not found!\r\n", false},
+                      DialogueCase{"upperY", "Y", true, advice, true},
+                      DialogueCase{"lowerY", "y", true, advice, true},
+                      DialogueCase{"otherKeysFirst",
+                                   std::string("\r\x1b"
+                                               "7 q\b\x7f",
+                                               7) +
+                                       "y",
+                                   true, advice, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every byte that is not y, Y, n or N leaves the question waiting with nothing shown; upper-casing

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # PITHY.exe and PITHYCFG.exe under Wine in tmux at 80x25, beside the Linux builds: Wine draws
 # a console program into the terminal and reads keys from it, so the menu must show cell for cell
 # as the Linux build shows it. Then each build sets an entry and saves with Q y (the two PITHY.CFG

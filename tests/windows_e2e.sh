@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows programs under Wine against the Linux build, on the same boards: every bulletin,
 # PITHY.IDX and PITHY.CFG must hold the same bytes, the exit codes must be the same, and the log
 # lines the same text (Windows ends them in CR LF). PITHY runs on the sample board until its index

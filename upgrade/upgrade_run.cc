@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CFGUPDAT's run, step by step as the sysop sees it: the introduction, the y/n question, the
 // file check, the conversion of PITHY.CFG and the closing advice.
 //
@@ -47,8 +48,8 @@ void writeMessageBelowQuestion(Console& console, std::string_view message) {
 LegacyConfigRecord readOldRecord() {
   const auto bytes = readFirstRecord(configFileName, legacyConfigRecordSize, OpenMode::readWrite);
   if (!bytes) throw RuntimeError(errorReadPastEnd, configFileName);
-  return decodeLegacyConfigRecord(std::span<const std::uint8_t, legacyConfigRecordSize>(bytes->data(),
-                                                                                      legacyConfigRecordSize));
+  return decodeLegacyConfigRecord(
+      std::span<const std::uint8_t, legacyConfigRecordSize>(bytes->data(), legacyConfigRecordSize));
 }
 
 void writeNewRecord(const ConfigRecord& newRecord) {

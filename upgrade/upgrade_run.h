@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CFGUPDAT's one run: asks for confirmation, reads PITHY.CFG in the release 4.60 layout and puts
 // the same settings back in the release 4.65 layout, with fancyScreens set.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows package (cpack in the Windows build): a ZIP with the three programs at its top, the
 # README, the manual pages as plain text with CR LF line ends (manual/*.TXT), and the sample board
 # with the schedule examples (examples/). The pages are rendered on the build machine with mandoc

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A board for end-to-end tests: PITHY.CFG with the editor's default values, written into a
 // scratch folder, and the run of a program on it through the test console.
 #pragma once

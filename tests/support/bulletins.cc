@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/bulletins.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,8 @@ std::string headerOf(const std::string& program, BulletinKind kind) {
 
 }  // namespace
 
-std::string bulletinTail(BulletinKind kind, const ConfigRecord& config, const std::vector<std::string>& quoteLines) {
+std::string bulletinTail(BulletinKind kind, const ConfigRecord& config,
+                         const std::vector<std::string>& quoteLines) {
   std::string quoteStart;
   if (kind != BulletinKind::ascii) quoteStart = ' ' + colourCode(kind, config.quoteColour);
   std::string tail;
@@ -74,14 +76,15 @@ std::string bulletinTail(BulletinKind kind, const ConfigRecord& config, const st
   tail += kind == BulletinKind::avatar ? std::string("\x16\x19\x01\xC4\x4F") : std::string(79, '\xC4');
   tail += "\r\n";
   std::string placed;
-  if (model::modelPrompt(config.promptText.view(), static_cast<bool>(config.pausePrompt), config.promptPlacement,
-                         placed)) {
+  if (model::modelPrompt(config.promptText.view(), static_cast<bool>(config.pausePrompt),
+                         config.promptPlacement, placed)) {
     tail += colourCode(kind, config.promptColour) + placed + "\r\n";
   }
   return tail;
 }
 
-SequentialOutcome sequentialOutcome(const std::string& quoteFile, std::int16_t indexValue, std::uint16_t quoteCount) {
+SequentialOutcome sequentialOutcome(const std::string& quoteFile, std::int16_t indexValue,
+                                    std::uint16_t quoteCount) {
   const auto lines = model::modelLines(quoteFile);
   const model::ModelSelection selection = model::modelSelect(lines, static_cast<std::uint16_t>(indexValue));
   SequentialOutcome outcome;
@@ -94,7 +97,8 @@ SequentialOutcome sequentialOutcome(const std::string& quoteFile, std::int16_t i
 }
 
 void expectCompleteBulletin(const std::string& program, BulletinKind kind, const std::filesystem::path& path,
-                            const ConfigRecord& config, const std::optional<std::vector<std::string>>& quoteLines) {
+                            const ConfigRecord& config,
+                            const std::optional<std::vector<std::string>>& quoteLines) {
   const std::string content = readFile(path);
   const std::string header = headerOf(program, kind);
   ASSERT_FALSE(header.empty());
@@ -114,8 +118,8 @@ void expectCompleteBulletin(const std::string& program, BulletinKind kind, const
 ConfigRecord readConfig(const std::filesystem::path& path) {
   std::string bytes = readFile(path);
   bytes.resize(configRecordSize, '\0');
-  return decodeConfigRecord(
-      std::span<const std::uint8_t, configRecordSize>(reinterpret_cast<const std::uint8_t*>(bytes.data()), configRecordSize));
+  return decodeConfigRecord(std::span<const std::uint8_t, configRecordSize>(
+      reinterpret_cast<const std::uint8_t*>(bytes.data()), configRecordSize));
 }
 
 std::string indexBytes(std::int16_t value) {

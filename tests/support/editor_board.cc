@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/editor_board.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scratch board for the configuration editor's tests: a folder that is the current directory
 // while the editor runs in it on the test console with a script of keys.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A probe loaded into a built program with LD_PRELOAD, for the tests of flushing to disk: it
 // stands in front of the C library's fsync, fdatasync, sync_file_range and rename, and
 //   - with PITHY_FSYNC_PROBE_LOG=<file>, appends one line per call to that file:
@@ -57,7 +58,7 @@ bool failsThisFlush(const char* kind) {
 }
 
 int probeSync(int fd, const char* name) {
-  struct stat st{};
+  struct stat st {};
   const char* kind = kindOf(fd, st);
   const bool failing = failsThisFlush(kind);
   char line[128];
@@ -95,7 +96,7 @@ int fsync(int fd) { return probeSync(fd, "fsync"); }
 int fdatasync(int fd) { return probeSync(fd, "fdatasync"); }
 
 int sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags) {
-  struct stat st{};
+  struct stat st {};
   const char* kind = kindOf(fd, st);
   if ((flags & SYNC_FILE_RANGE_WRITE) != 0) {
     char line[128];
@@ -107,7 +108,7 @@ int sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags) {
 }
 
 int rename(const char* from, const char* to) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(from, &st) == 0) {
     char line[4200];
     std::snprintf(line, sizeof line, "rename %lu:%lu %s\n", static_cast<unsigned long>(st.st_dev),

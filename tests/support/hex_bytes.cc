@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/hex_bytes.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte sequences written as the tables give them: "1B 5B 32 4A" is the four bytes ESC [ 2 J.
 #pragma once
 

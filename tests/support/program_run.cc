@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
@@ -6,12 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
-#include <atomic>
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
@@ -21,8 +22,9 @@ namespace {
 
 constexpr std::size_t outputLimit = 4 << 20;
 
-[[noreturn]] void startChild(const std::string& program, const std::filesystem::path& folder, bool unprivileged,
-                             int keysIn, int outputOut, const std::vector<std::string>& environment) {
+[[noreturn]] void startChild(const std::string& program, const std::filesystem::path& folder,
+                             bool unprivileged, int keysIn, int outputOut,
+                             const std::vector<std::string>& environment) {
   ::signal(SIGPIPE, SIG_DFL);  // as a shell would start it
   for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
   ::dup2(keysIn, STDIN_FILENO);
@@ -127,10 +129,12 @@ std::optional<long long> readPosition(int pid, std::string_view name) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
     const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-    if (error || target.size() < name.size() || target.compare(target.size() - name.size(), name.size(), name) != 0) {
+    if (error || target.size() < name.size() ||
+        target.compare(target.size() - name.size(), name.size(), name) != 0) {
       continue;
     }
-    const std::string info = readFile("/proc/" + std::to_string(pid) + "/fdinfo/" + entry.path().filename().string());
+    const std::string info =
+        readFile("/proc/" + std::to_string(pid) + "/fdinfo/" + entry.path().filename().string());
     const std::size_t pos = info.find("pos:");
     if (pos != std::string::npos) return std::stoll(info.substr(pos + 4));
   }

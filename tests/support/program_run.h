@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running a built program as a sysop's batch file would: in a board folder, with its keys on
 // standard input and its console text captured from standard output, under a time limit, and if
 // asked as the unprivileged user nobody (the same drop setpriv --reuid=nobody --regid=nogroup
@@ -7,8 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pithy::testing {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
@@ -46,12 +47,14 @@ bool TempDir::exists(std::string_view name) const { return std::filesystem::exis
 
 std::vector<std::string> TempDir::names() const {
   std::vector<std::string> out;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) out.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(path_))
+    out.push_back(entry.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }
 
-CurrentDirectory::CurrentDirectory(const std::filesystem::path& path) : previous_(std::filesystem::current_path()) {
+CurrentDirectory::CurrentDirectory(const std::filesystem::path& path)
+    : previous_(std::filesystem::current_path()) {
   std::filesystem::current_path(path);
 }
 

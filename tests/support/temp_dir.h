@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scratch folder for a test, made fresh under the system's temporary folder and removed with
 // everything in it afterwards. A CurrentDirectory makes it the working folder for its lifetime,
 // as the programs work on files of the current directory.

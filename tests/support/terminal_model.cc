@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/terminal_model.h"
 
 #include <algorithm>
@@ -101,23 +102,12 @@ void TerminalModel::takeByte(unsigned char byte) {
     utf8Remaining_ = 0;
   }
   switch (byte) {
-    case 0x1B:
-      state_ = State::escape;
-      return;
-    case '\r':
-      cursorColumn_ = 1;
-      return;
-    case '\n':
-      lineFeed();
-      return;
-    case '\b':
-      cursorColumn_ = std::max(1, cursorColumn_ - 1);
-      return;
-    case '\a':
-      ++bells_;
-      return;
-    default:
-      break;
+    case 0x1B: state_ = State::escape; return;
+    case '\r': cursorColumn_ = 1; return;
+    case '\n': lineFeed(); return;
+    case '\b': cursorColumn_ = std::max(1, cursorColumn_ - 1); return;
+    case '\a': ++bells_; return;
+    default: break;
   }
   if (byte < 0x20 || byte == 0x7F) {
     unknown_.push_back("raw control byte " + std::to_string(byte));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small model of a terminal for tests: it reads the bytes a program sends (UTF-8 text, CR, LF,
 // BS, BEL and the ECMA-48 sequences the terminal presenter uses) into a grid of cells with their
 // SGR colours, a cursor, the autowrap and cursor modes, and a history of scrolled-off lines.

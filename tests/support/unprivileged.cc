@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/unprivileged.h"
 
 #include <fcntl.h>
@@ -26,7 +27,8 @@ class ProgramCopies {
     if (found != copies_.end()) return found->second;
     if (folder_.empty()) {
       std::string pattern = (std::filesystem::temp_directory_path() / "pithy-programs-XXXXXX").string();
-      if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder for the programs");
+      if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a folder for the programs");
       folder_ = pattern;
       owner_ = ::getpid();
       std::filesystem::permissions(folder_, std::filesystem::perms(0755));
@@ -75,8 +77,8 @@ std::optional<std::string> unprivilegedUserMissing() {
     while (::waitpid(child, &status, 0) < 0) {
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
-    return "no unprivileged user: root cannot switch to uid " + std::to_string(unprivilegedUid) + " and gid " +
-           std::to_string(unprivilegedGid) + " here (a user namespace that maps root alone?)";
+    return "no unprivileged user: root cannot switch to uid " + std::to_string(unprivilegedUid) +
+           " and gid " + std::to_string(unprivilegedGid) + " here (a user namespace that maps root alone?)";
   }();
   return reason;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running a piece of a test as an ordinary user. The tests run as root in CI, and root ignores
 // permission bits, so a read-only file or folder only shows its effect in a process that has
 // dropped to the unprivileged user nobody (uid 65534, group nogroup 65534) first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows has no account that the read-only attribute does not stop, so the body runs in this
 // process as the user the tests run as.
 #include "tests/support/unprivileged.h"

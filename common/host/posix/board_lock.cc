@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board lock on a POSIX host: flock on the board's folder itself, opened read-only, so that no
 // file appears in the folder. A flock belongs to the open folder description, which the kernel
 // closes when the process ends however it ends, so a killed run leaves the board unlocked; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/dos_path.h"
 
 #include <dirent.h>

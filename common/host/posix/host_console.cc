@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/host_console.h"
 
 #include <unistd.h>
@@ -8,11 +9,11 @@
 #include <string>
 
 #include "common/headless_presenter.h"
-#include "common/host_files.h"
 #include "common/host/posix/pipe_keys.h"
 #include "common/host/posix/terminal_keys.h"
 #include "common/host/posix/terminal_presenter.h"
 #include "common/host/posix/terminal_session.h"
+#include "common/host_files.h"
 
 namespace pithy {
 namespace {
@@ -20,7 +21,8 @@ namespace {
 class RealClock : public Clock {
  public:
   void delay(unsigned milliseconds) override {
-    timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    timespec wait{static_cast<time_t>(milliseconds / 1000),
+                  static_cast<long>(milliseconds % 1000) * 1000000L};
     while (::nanosleep(&wait, &wait) != 0) {
     }
   }
@@ -46,9 +48,9 @@ HostConsole::HostConsole(HeadlessOutput headless) {
                                                 drawOnTerminal ? STDOUT_FILENO : -1);
   TerminalPresenter* terminalPresenter = nullptr;
   if (drawOnTerminal) {
-    auto presenter = std::make_unique<TerminalPresenter>(
-        terminal_->screenSink(), terminal_->frameClock(), *terminal_, terminal_->exitState(),
-        TerminalFeatures{terminalTakesCursorShapes(term)});
+    auto presenter = std::make_unique<TerminalPresenter>(terminal_->screenSink(), terminal_->frameClock(),
+                                                         *terminal_, terminal_->exitState(),
+                                                         TerminalFeatures{terminalTakesCursorShapes(term)});
     terminalPresenter = presenter.get();
     presenter_ = std::move(presenter);
   } else if (headless == HeadlessOutput::finalScreen) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/host_files.h"
 
 #include <fcntl.h>
@@ -62,7 +63,7 @@ int openWithoutWaiting(const char* path, int flags) {
 int openExisting(std::string_view dosName, const std::string& hostName, int flags) {
   const int fd = openWithoutWaiting(hostName.c_str(), flags);
   if (fd < 0) failFileAccess(errno, FileAccess::open, dosName, hostName);
-  struct stat st{};
+  struct stat st {};
   const bool known = ::fstat(fd, &st) == 0;
   if (known && (S_ISDIR(st.st_mode) || isPipeOrSocket(st))) {
     ::close(fd);
@@ -175,7 +176,8 @@ class FolderFlushes {
 
   // The replacement is over, renamed or not: the folder that is now due for its flush, if any.
   std::optional<std::string> end(const void* file, bool renamed) {
-    const auto entry = std::find_if(underWay_.begin(), underWay_.end(), [&](const auto& e) { return e.first == file; });
+    const auto entry =
+        std::find_if(underWay_.begin(), underWay_.end(), [&](const auto& e) { return e.first == file; });
     if (entry == underWay_.end()) return std::nullopt;
     std::string folder = std::move(entry->second);
     underWay_.erase(entry);
@@ -212,22 +214,20 @@ int runtimeErrorNumber(int hostErrno, FileAccess access, const std::string& host
       return errorPathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return errorPathNotFound;
+    case ELOOP: return errorPathNotFound;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
       // A create that finds no room fails as DOS fails a full directory: access denied.
       if (access == FileAccess::write) return errorWriteFailed;
       break;
-    default:
-      break;
+    default: break;
   }
   switch (access) {
     case FileAccess::read: return errorReadPastEnd;
-    case FileAccess::write: return hostErrno == EACCES || hostErrno == EPERM || hostErrno == EROFS
-                                       ? errorAccessDenied
-                                       : errorWriteFailed;
+    case FileAccess::write:
+      return hostErrno == EACCES || hostErrno == EPERM || hostErrno == EROFS ? errorAccessDenied
+                                                                             : errorWriteFailed;
     default: return errorAccessDenied;
   }
 }
@@ -280,7 +280,8 @@ std::size_t InputFile::read(std::span<char> buffer) {
 }
 
 void InputFile::rewind() {
-  if (fd_ >= 0 && ::lseek(descriptorOf(fd_), 0, SEEK_SET) < 0) failFileAccess(errno, FileAccess::read, dosName_, hostName_);
+  if (fd_ >= 0 && ::lseek(descriptorOf(fd_), 0, SEEK_SET) < 0)
+    failFileAccess(errno, FileAccess::read, dosName_, hostName_);
 }
 
 void InputFile::close() {
@@ -403,7 +404,8 @@ void ReplacementFile::waitUntilOnDisk() {
   if (onDisk_) return;
   onDisk_ = true;
   if (kind_ != Kind::inPlace) {
-    if (const int error = flushToDisk(descriptorOf(fd_))) failFileAccess(error, FileAccess::write, dosName_, targetName_);
+    if (const int error = flushToDisk(descriptorOf(fd_)))
+      failFileAccess(error, FileAccess::write, dosName_, targetName_);
   }
   // An unnamed file stays open: it is linked in by its descriptor at the commit.
   if (kind_ != Kind::unnamed) closeFile();
@@ -437,7 +439,8 @@ void ReplacementFile::commit() {
   committed_ = true;
   temporaryFiles.remove(tempName_);
   if (const auto folder = folderFlushes.end(this, true)) {
-    if (const int error = flushFolder(*folder)) failFileAccess(error, FileAccess::write, dosName_, targetName_);
+    if (const int error = flushFolder(*folder))
+      failFileAccess(error, FileAccess::write, dosName_, targetName_);
   }
 }
 

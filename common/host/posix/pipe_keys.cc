@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/host/posix/pipe_keys.h"
 
 #include <poll.h>

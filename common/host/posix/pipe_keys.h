@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys from standard input when it is not a terminal (common/pipe_keys.h), read with poll and read.
 #pragma once
 

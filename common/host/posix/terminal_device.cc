@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/host/posix/terminal_device.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the terminal presenter talks to: a sink for the bytes it sends, a monotonic clock that
 // paces its frames, and the terminal's window size. Each is a small interface so that tests
 // capture the bytes and set the time and size without a terminal; the real ones are here too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder's state machine: ground (plain bytes), escape (ESC seen), csi (ESC [ and its
 // parameters), ss3 (ESC O and its parameters), linuxFunction (ESC [ [, the Linux console's F1-F5)
 // and utf8 (the continuation bytes of a character).
@@ -43,14 +44,24 @@ std::uint8_t scanCodeOfLetter(std::uint8_t final) {
 // The scan code of ESC [ n ~, 0 if none (n 7 and 8 are Home and End on rxvt).
 std::uint8_t scanCodeOfTilde(unsigned n) {
   switch (n) {
-    case 1: case 7: return scanHome;
+    case 1:
+    case 7: return scanHome;
     case 2: return scanInsert;
     case 3: return scanDelete;
-    case 4: case 8: return scanEnd;
+    case 4:
+    case 8: return scanEnd;
     case 5: return scanPageUp;
     case 6: return scanPageDown;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(scanF1 + (n - 11));
-    case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(scanF1 + 5 + (n - 17));
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return static_cast<std::uint8_t>(scanF1 + (n - 11));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return static_cast<std::uint8_t>(scanF1 + 5 + (n - 17));
     default: return 0;
   }
 }
@@ -80,11 +91,8 @@ std::optional<std::uint8_t> KeyDecoder::next() {
 
 void KeyDecoder::timeout() {
   switch (state_) {
-    case State::ground:
-      return;
-    case State::escape:
-      emit(escapeByte);
-      break;
+    case State::ground: return;
+    case State::escape: emit(escapeByte); break;
     case State::csi:
     case State::ss3:
       // ESC [ or ESC O alone were typed as two keys; a sequence cut off after its parameters
@@ -95,8 +103,7 @@ void KeyDecoder::timeout() {
       }
       break;
     case State::linuxFunction:
-    case State::utf8:
-      break;
+    case State::utf8: break;
   }
   state_ = State::ground;
   held_.clear();
@@ -219,9 +226,7 @@ void KeyDecoder::finishUtf8() {
   char32_t codePoint = 0;
   bool valid = true;
   switch (utf8Needed_) {
-    case 1:
-      codePoint = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-      break;
+    case 1: codePoint = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F); break;
     case 2:
       codePoint = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
       valid = codePoint >= 0x800 && (codePoint < 0xD800 || codePoint > 0xDFFF);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard of a terminal turned into the keys of a PC keyboard. Pure: bytes in, key bytes
 // out, no file descriptors, no clock, so it can be driven by tests and by a fuzzer byte by byte.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/host/posix/terminal_keys.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys from standard input when it is a terminal: the bytes read as they come (several keys may
 // arrive in one read) and decoded by KeyDecoder into PC keys. While a sequence is open the reader
 // waits KeyDecoder::escapeWaitMillis for its next byte, so a lone Escape is 27. The input has

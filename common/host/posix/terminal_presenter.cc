@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line mode, the switch to full-screen mode, and the frames: changed cells, attributes, cursor.
 // Screen cells from 0; the terminal's rows and columns (CUP) from 1.
 #include "common/host/posix/terminal_presenter.h"
@@ -31,7 +32,9 @@ constexpr int blinkingUnderlineShape = 3;
 constexpr int monochromeCellLines = 14;
 constexpr int colourCellLines = 8;
 
-bool isBlankGlyph(std::uint8_t character) { return character == ' ' || character == 0x00 || character == 0xFF; }
+bool isBlankGlyph(std::uint8_t character) {
+  return character == ' ' || character == 0x00 || character == 0xFF;
+}
 
 // The notice cut into lines, each shorter than the terminal is wide (so that none touches the
 // last column): each sentence on lines of its own, cut at spaces; a word longer than a line is cut.

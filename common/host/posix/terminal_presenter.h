@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated console on a real terminal (UTF-8, ECMA-48), when standard output is one.
 //
 // Line mode first: console text goes to the terminal at the terminal's own cursor, nothing is
@@ -47,8 +48,8 @@ class TerminalPresenter : public Presenter, public KeyScreen {
  public:
   static constexpr std::uint64_t frameIntervalMillis = 20;
 
-  TerminalPresenter(ByteSink& sink, MonotonicClock& clock, TerminalWindow& window, TerminalExitState& exitState,
-                    TerminalFeatures features = {});
+  TerminalPresenter(ByteSink& sink, MonotonicClock& clock, TerminalWindow& window,
+                    TerminalExitState& exitState, TerminalFeatures features = {});
   ~TerminalPresenter() override;
 
   void attach(const Console& console) override;
@@ -116,8 +117,8 @@ class TerminalPresenter : public Presenter, public KeyScreen {
   bool dirty_ = false;
   bool frameValid_ = false;  // shown_ holds what the terminal shows
   Console::ScreenBuffer shown_{};
-  bool lineOpen_ = false;     // line mode: the text built so far ends mid-line
-  int lastRowInUse_ = 0;      // of the frame or notice built, 0 when blank
+  bool lineOpen_ = false;      // line mode: the text built so far ends mid-line
+  int lastRowInUse_ = 0;       // of the frame or notice built, 0 when blank
   bool waitsForKeys_ = false;  // the program has waited for a key
   bool noticeShown_ = false;   // the terminal shows the small-window notice
   bool ending_ = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the terminal presenter has changed on the terminal, kept where a signal handler can read
 // it, and the bytes that put the terminal back: attributes reset, autowrap on, cursor visible and
 // in its default shape, and the cursor at column 1 of a fresh line, so that whatever comes next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The session's state lives at file level, where the signal handlers can reach it; everything the
 // handlers touch is async-signal-safe (write, tcsetattr, _exit, removeTemporaryFilesNow).
 #include "common/host/posix/terminal_session.h"

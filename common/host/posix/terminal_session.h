@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host terminal for one run: raw keyboard mode on the way in, and the terminal put back as it
 // was on every way out. Normal end, a run-time error and the end of keyboard input restore it
 // through destructors (the presenter's finish, then this session's). SIGINT, SIGTERM and SIGHUP

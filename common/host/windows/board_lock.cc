@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board lock on Windows: a named mutex for the board's folder. The name comes from the
 // folder's identity (its volume's serial number and its file index), so every way of naming the
 // folder (a drive letter, a mapped drive, a path with other case) meets the same lock, in every
@@ -30,16 +31,19 @@ std::map<std::wstring, HANDLE>& heldHere() {
 
 // The mutex name of the current folder; empty when the folder cannot be opened.
 std::wstring boardName() {
-  const HANDLE folder = ::CreateFileW(L".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE folder =
+      ::CreateFileW(L".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return std::wstring();
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = ::GetFileInformationByHandle(folder, &info) != 0;
   ::CloseHandle(folder);
   if (!known) return std::wstring();
   wchar_t name[64];
-  std::swprintf(name, 64, L"Global\\PITHY-board-%08lX-%08lX%08lX", static_cast<unsigned long>(info.dwVolumeSerialNumber),
-                static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+  std::swprintf(name, 64, L"Global\\PITHY-board-%08lX-%08lX%08lX",
+                static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                static_cast<unsigned long>(info.nFileIndexHigh),
+                static_cast<unsigned long>(info.nFileIndexLow));
   return name;
 }
 
@@ -79,8 +83,10 @@ bool BoardLock::acquire(std::chrono::milliseconds patience) {
   if (handle == nullptr) return true;
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    const DWORD wait = ::WaitForSingleObject(handle, static_cast<DWORD>(std::max<long long>(left.count(), 0)));
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const DWORD wait =
+        ::WaitForSingleObject(handle, static_cast<DWORD>(std::max<long long>(left.count(), 0)));
     if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) break;
     {
       const std::lock_guard guard(heldHereGuard);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/host/windows/console_cells.h"
 
 #include <algorithm>
@@ -16,7 +17,9 @@ constexpr WORD cellAttributeBits = 0xFF;
 
 // The glyphs as UTF-8 are one to three bytes, all in the Basic Multilingual Plane.
 wchar_t utf16FromUtf8(std::string_view glyph) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(glyph[i])); };
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(glyph[i]));
+  };
   if (glyph.size() == 1) return static_cast<wchar_t>(byte(0));
   if (glyph.size() == 2) return static_cast<wchar_t>(((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F));
   return static_cast<wchar_t>(((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F));
@@ -48,26 +51,19 @@ bool isShiftKeyAlone(WORD virtualKey) {
     case VK_NUMLOCK:
     case VK_SCROLL:
     case VK_LWIN:
-    case VK_RWIN:
-      return true;
-    default:
-      return false;
+    case VK_RWIN: return true;
+    default: return false;
   }
 }
 
 // The keys that type a control character. Some consoles (Wine's) give Escape no character.
 wchar_t controlCharacterOf(WORD virtualKey) {
   switch (virtualKey) {
-    case VK_ESCAPE:
-      return 27;
-    case VK_RETURN:
-      return 13;
-    case VK_BACK:
-      return 8;
-    case VK_TAB:
-      return 9;
-    default:
-      return 0;
+    case VK_ESCAPE: return 27;
+    case VK_RETURN: return 13;
+    case VK_BACK: return 8;
+    case VK_TAB: return 9;
+    default: return 0;
   }
 }
 
@@ -114,7 +110,8 @@ std::vector<std::uint8_t> pcKeyBytes(const KEY_EVENT_RECORD& event) {
     once = {0, scanCode};
   }
   std::vector<std::uint8_t> bytes;
-  for (WORD i = 0; i < std::max<WORD>(event.wRepeatCount, 1); ++i) bytes.insert(bytes.end(), once.begin(), once.end());
+  for (WORD i = 0; i < std::max<WORD>(event.wRepeatCount, 1); ++i)
+    bytes.insert(bytes.end(), once.begin(), once.end());
   return bytes;
 }
 

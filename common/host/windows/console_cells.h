@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pure conversions between the emulated PC and the Windows console: a screen cell as a
 // console cell, the cursor shape as the console's cursor, and a console key event as PC key bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/host/windows/console_keys.h"
 
 #include "common/host/windows/console_cells.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys from standard input when it is a console: key events from ReadConsoleInputW, each turned
 // into PC key bytes (console_cells.h). The keys tell the presenter when a key is wanted, when the
 // window's size changed and after each quiet moment (for a console that does not report its

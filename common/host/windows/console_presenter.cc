@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/host/windows/console_presenter.h"
 
 #include <algorithm>
@@ -27,7 +28,8 @@ void writeConsole(HANDLE out, const std::wstring& text) {
 
 }  // namespace
 
-ConsolePresenter::ConsolePresenter(HANDLE output, ConsoleExitState* exitState) : out_(output), exit_(exitState) {
+ConsolePresenter::ConsolePresenter(HANDLE output, ConsoleExitState* exitState)
+    : out_(output), exit_(exitState) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (::GetConsoleScreenBufferInfo(out_, &info)) {
     ownAttributes_ = info.wAttributes;
@@ -125,7 +127,8 @@ void ConsolePresenter::finish() {
   toneOff();
   if (fullScreen_) {
     // The last row in use, then a line end in the console's own colours.
-    ::SetConsoleCursorPosition(out_, COORD{origin_.X, static_cast<SHORT>(origin_.Y + std::max(lastRowInUse_ - 1, 0))});
+    ::SetConsoleCursorPosition(
+        out_, COORD{origin_.X, static_cast<SHORT>(origin_.Y + std::max(lastRowInUse_ - 1, 0))});
     setAttributes(ownAttributes_);
     if (lastRowInUse_ > 0) writeConsole(out_, L"\r\n");
   } else {
@@ -221,12 +224,14 @@ void ConsolePresenter::drawFrame() {
   int first = 0;
   int last = Console::rows - 1;
   if (frameValid_) {
-    while (first <= last && std::equal(screen.begin() + first * rowBytes, screen.begin() + (first + 1) * rowBytes,
-                                       shown_.begin() + first * rowBytes)) {
+    while (first <= last &&
+           std::equal(screen.begin() + first * rowBytes, screen.begin() + (first + 1) * rowBytes,
+                      shown_.begin() + first * rowBytes)) {
       ++first;
     }
-    while (last >= first && std::equal(screen.begin() + last * rowBytes, screen.begin() + (last + 1) * rowBytes,
-                                       shown_.begin() + last * rowBytes)) {
+    while (last >= first &&
+           std::equal(screen.begin() + last * rowBytes, screen.begin() + (last + 1) * rowBytes,
+                      shown_.begin() + last * rowBytes)) {
       --last;
     }
   }
@@ -237,7 +242,8 @@ void ConsolePresenter::drawFrame() {
       cells.push_back(consoleCell(screen[offset], screen[offset + 1]));
     }
     SMALL_RECT region{origin_.X, static_cast<SHORT>(origin_.Y + first),
-                      static_cast<SHORT>(origin_.X + Console::columns - 1), static_cast<SHORT>(origin_.Y + last)};
+                      static_cast<SHORT>(origin_.X + Console::columns - 1),
+                      static_cast<SHORT>(origin_.Y + last)};
     ::WriteConsoleOutputW(out_, cells.data(), COORD{Console::columns, static_cast<SHORT>(last - first + 1)},
                           COORD{0, 0}, &region);
     std::copy(screen.begin() + first * rowBytes, screen.begin() + (last + 1) * rowBytes,
@@ -266,7 +272,8 @@ void ConsolePresenter::drawNotice() {
   for (const std::string& line : lines) {
     if (row > bottom) break;
     const std::wstring text(line.begin(), line.end());
-    ::WriteConsoleOutputCharacterW(out_, text.data(), static_cast<DWORD>(text.size()), COORD{origin_.X, row}, &done);
+    ::WriteConsoleOutputCharacterW(out_, text.data(), static_cast<DWORD>(text.size()), COORD{origin_.X, row},
+                                   &done);
     column = static_cast<SHORT>(origin_.X + text.size());
     ++row;
   }

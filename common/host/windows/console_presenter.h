@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated console on a Windows console, when standard output is one.
 //
 // Line mode first: console text goes through WriteConsoleW at the console's own cursor, nothing
@@ -89,7 +90,7 @@ class ConsolePresenter : public Presenter {
   COORD origin_{0, 0};                    // the screen's top-left cell, in buffer coordinates
 
   std::uint8_t plainAttribute_ = Console::startAttribute;  // line mode: the console's own colours
-  std::wstring pending_;  // line-mode text not yet written
+  std::wstring pending_;                                   // line-mode text not yet written
   WORD pendingAttributes_ = 0x07;
   ULONGLONG lastSendMillis_ = 0;
   bool sentOnce_ = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/host/windows/console_session.h"
 
 #include <cstdlib>
@@ -24,17 +25,10 @@ BOOL WINAPI endOnControlEvent(DWORD event) {
   UINT code = 0;
   switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      code = exitOnInterrupt;
-      break;
-    case CTRL_CLOSE_EVENT:
-      code = exitOnHangUp;
-      break;
-    case CTRL_SHUTDOWN_EVENT:
-      code = exitOnTerminate;
-      break;
-    default:
-      return FALSE;  // a user logging off: the default, as for any console program
+    case CTRL_BREAK_EVENT: code = exitOnInterrupt; break;
+    case CTRL_CLOSE_EVENT: code = exitOnHangUp; break;
+    case CTRL_SHUTDOWN_EVENT: code = exitOnTerminate; break;
+    default: return FALSE;  // a user logging off: the default, as for any console program
   }
   removeTemporaryFilesNow();
   restoreConsoleNow(true);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows console for one run: the input modes for single keys on the way in, and the console
 // put back as it was on every way out. A normal end, a run-time error and the end of keyboard
 // input restore it through destructors (the presenter's finish, then this session's). Ctrl-C,

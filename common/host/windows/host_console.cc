@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "common/host_console.h"
 
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <initializer_list>
@@ -51,7 +52,8 @@ HostConsole::HostConsole(HeadlessOutput headless) {
   for (std::FILE* stream : {stdin, stdout}) {
     if (::_fileno(stream) >= 0) ::_setmode(::_fileno(stream), _O_BINARY);
   }
-  terminal_ = std::make_unique<TerminalSession>(keysFromConsole ? input : nullptr, drawOnConsole ? output : nullptr);
+  terminal_ =
+      std::make_unique<TerminalSession>(keysFromConsole ? input : nullptr, drawOnConsole ? output : nullptr);
   ConsolePresenter* consolePresenter = nullptr;
   if (drawOnConsole) {
     auto presenter = std::make_unique<ConsolePresenter>(output, &terminal_->exitState());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files on Windows: binary handles from CreateFileW, ReadFile and WriteFile, nothing translated.
 // Win32 already speaks the DOS error numbers (2 file not found, 3 path not found, 5 access
 // denied), so GetLastError() is passed on where it is one of them. A DOS name is a string of code
@@ -84,7 +85,8 @@ HANDLE openExisting(std::string_view dosName, const std::string& hostName, DWORD
 }
 
 // Reads until the buffer is full or the file ends; a failure is a RuntimeError.
-std::size_t readFully(HANDLE handle, std::span<char> buffer, std::string_view dosName, const std::string& hostName) {
+std::size_t readFully(HANDLE handle, std::span<char> buffer, std::string_view dosName,
+                      const std::string& hostName) {
   std::size_t got = 0;
   while (got < buffer.size()) {
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - got, 1u << 30));
@@ -148,8 +150,7 @@ bool writeAll(HANDLE handle, const char* data, std::size_t size) {
 
 int runtimeErrorNumber(int hostErrno, FileAccess access, const std::string&) {
   switch (hostErrno) {
-    case ERROR_FILE_NOT_FOUND:
-      return errorFileNotFound;
+    case ERROR_FILE_NOT_FOUND: return errorFileNotFound;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
@@ -157,16 +158,14 @@ int runtimeErrorNumber(int hostErrno, FileAccess access, const std::string&) {
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return errorPathNotFound;
+    case ERROR_BAD_NET_NAME: return errorPathNotFound;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
     case diskQuotaExceeded:
       // A create that finds no room fails as DOS fails a full directory: access denied.
       if (access == FileAccess::write) return errorWriteFailed;
       break;
-    default:
-      break;
+    default: break;
   }
   switch (access) {
     case FileAccess::read: return errorReadPastEnd;
@@ -176,10 +175,8 @@ int runtimeErrorNumber(int hostErrno, FileAccess access, const std::string&) {
         case ERROR_WRITE_PROTECT:
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-        case ERROR_UNABLE_TO_REMOVE_REPLACED:
-          return errorAccessDenied;
-        default:
-          return errorWriteFailed;
+        case ERROR_UNABLE_TO_REMOVE_REPLACED: return errorAccessDenied;
+        default: return errorWriteFailed;
       }
     default: return errorAccessDenied;
   }
@@ -195,7 +192,8 @@ bool canOpenForReading(std::string_view dosName) {
 }
 
 bool nameIsTaken(std::string_view dosName) {
-  return !dosName.empty() && ::GetFileAttributesW(widePath(hostPath(dosName)).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return !dosName.empty() &&
+         ::GetFileAttributesW(widePath(hostPath(dosName)).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::optional<std::vector<std::uint8_t>> readFirstRecord(std::string_view dosName, std::size_t size,
@@ -270,7 +268,8 @@ ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
   if (device) {
     const HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) failFileAccess(lastError(), FileAccess::create, dosName_, targetName_);
+    if (handle == INVALID_HANDLE_VALUE)
+      failFileAccess(lastError(), FileAccess::create, dosName_, targetName_);
     fd_ = fromHandle(handle);
     return;
   }
@@ -291,8 +290,9 @@ void ReplacementFile::openBeside(const std::string& folder, const std::string& b
     tempName_ = stem + std::to_string(temporaryCounter++);
     const std::wstring wide = widePath(tempName_);
     temporaryFiles.add(wide);
-    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       fd_ = fromHandle(handle);
       tempNamed_ = true;
@@ -390,10 +390,12 @@ void ReplacementFile::commit() {
     const DWORD error = moved ? ERROR_SUCCESS : ::GetLastError();
     if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_NOT_SUPPORTED ||
         error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER) {
-      moved = ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      moved = ::MoveFileExW(temp.c_str(), target.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     }
   } else {
-    moved = ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    moved =
+        ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   }
   if (!moved) failFileAccess(lastError(), FileAccess::write, dosName_, targetName_);
   committed_ = true;

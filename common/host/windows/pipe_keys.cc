@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/host/windows/pipe_keys.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys from standard input when it is not a console (common/pipe_keys.h): a pipe or a file, read
 // with ReadFile. A pipe is waited on with PeekNamedPipe, a few milliseconds at a time, so that a
 // lone Escape still comes after the short wait; a file is there at once or has ended.
