@@ -36,30 +36,6 @@ bool isBlankGlyph(std::uint8_t character) {
   return character == ' ' || character == 0x00 || character == 0xFF;
 }
 
-// The notice cut into lines, each shorter than the terminal is wide (so that none touches the
-// last column): each sentence on lines of its own, cut at spaces; a word longer than a line is cut.
-std::vector<std::string> noticeLines(std::string_view text, int columns) {
-  const std::size_t width = static_cast<std::size_t>(std::max(columns - 1, 1));
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = std::min(text.find(' ', at), text.size());
-    std::string_view word = text.substr(at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.size() + 1 + word.size() > width) lines.push_back(std::exchange(line, {}));
-    while (word.size() > width) {
-      lines.emplace_back(word.substr(0, width));
-      word.remove_prefix(width);
-    }
-    if (!line.empty()) line.push_back(' ');
-    line += word;
-    if (line.ends_with('.')) lines.push_back(std::exchange(line, {}));
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 void appendNumber(std::string& out, int value) {
   char digits[12];
   int count = 0;
@@ -273,7 +249,7 @@ void TerminalPresenter::drawNotice() {
   moveTo(1, 1);
   out_ += eraseScreenBelowSequence;
   int row = 0;
-  for (const std::string& line : noticeLines(smallScreenNotice(size_.columns, size_.rows), size_.columns)) {
+  for (const std::string& line : smallScreenNoticeLines(size_.columns, size_.rows)) {
     if (row == size_.rows) break;
     moveTo(++row, 1);
     out_ += line;
