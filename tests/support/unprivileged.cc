@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 #include "tests/support/temp_dir.h"
 
@@ -23,6 +24,22 @@ class ProgramCopies {
  public:
   std::string copyOf(const std::string& program) {
     const std::lock_guard<std::mutex> lock(mutex_);
+    return copyLocked(program);
+  }
+
+  ~ProgramCopies() {
+    if (folder_.empty() || ::getpid() != owner_) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+ private:
+  // A cross build's program is a start script, "#!/bin/sh\nexec EMULATOR 'PROGRAM' "$@"\n", that
+  // runs the real program under the emulator: the copy is a script of the same shape that runs a
+  // copy of the real program.
+  static constexpr std::string_view startScriptOpening = "#!/bin/sh\nexec ";
+
+  std::string copyLocked(const std::string& program) {
     const auto found = copies_.find(program);
     if (found != copies_.end()) return found->second;
     if (folder_.empty()) {
@@ -33,10 +50,18 @@ class ProgramCopies {
       owner_ = ::getpid();
       std::filesystem::permissions(folder_, std::filesystem::perms(0755));
     }
-    const std::filesystem::path copy = folder_ / std::filesystem::path(program).filename();
+    std::string bytes = readFile(program);
+    std::filesystem::path copy = folder_ / std::filesystem::path(program).filename();
+    if (bytes.starts_with(startScriptOpening)) {
+      const std::size_t from = bytes.find('\'');
+      const std::size_t to = from == std::string::npos ? from : bytes.find('\'', from + 1);
+      if (to == std::string::npos) throw std::runtime_error("cannot read the start script " + program);
+      const std::string realProgram = bytes.substr(from + 1, to - from - 1);
+      bytes.replace(from + 1, to - from - 1, copyLocked(realProgram));
+      copy += ".sh";
+    }
     // Written through a descriptor no child inherits: a process forked meanwhile would keep the
     // copy open for writing, and no one could run it.
-    const std::string bytes = readFile(program);
     const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
     if (out < 0 || bytes.empty()) throw std::runtime_error("cannot copy " + program);
     const bool written = ::write(out, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
@@ -44,13 +69,6 @@ class ProgramCopies {
     return copies_[program] = copy.string();
   }
 
-  ~ProgramCopies() {
-    if (folder_.empty() || ::getpid() != owner_) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
- private:
   std::mutex mutex_;
   std::filesystem::path folder_;
   pid_t owner_ = 0;
