@@ -36,7 +36,7 @@ License: Expat
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 
 # The change log and the manual pages, compressed with gzip -9n at build time.
-set(pithy_manual_pages PITHY PITHYCFG CFGUPDAT)
+set(pithy_manual_pages ${PITHY_PROGRAMS})
 find_program(PITHY_GZIP gzip)
 if(PITHY_GZIP)
   set(pithy_compressed_docs)

@@ -7,7 +7,7 @@ find_program(PITHY_MANDOC mandoc)
 find_program(PITHY_GROFF groff)
 set(pithy_manual_texts)
 if(PITHY_MANDOC OR PITHY_GROFF)
-  foreach(page PITHY PITHYCFG CFGUPDAT)
+  foreach(page ${PITHY_PROGRAMS})
     set(text ${CMAKE_BINARY_DIR}/manual/${page}.TXT)
     add_custom_command(OUTPUT ${text}
       COMMAND ${CMAKE_COMMAND} -DMANDOC=${PITHY_MANDOC} -DGROFF=${PITHY_GROFF}
