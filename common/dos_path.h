@@ -16,4 +16,8 @@ namespace pithy {
 
 std::string hostPath(std::string_view dosName);
 
+// The full name of a host path, for messages: a relative one joined to the current folder, "."
+// and ".." taken out by their names alone (no link is followed, nothing needs to exist).
+std::string hostFullPath(const std::string& hostName);
+
 }  // namespace pithy

@@ -23,10 +23,12 @@ inline constexpr int errorAccessDenied = 5;
 inline constexpr int errorReadPastEnd = 100;
 inline constexpr int errorWriteFailed = 101;
 
-// An unexpected file error: ends the program with "Runtime error N" and exit code N.
+// An unexpected file error: ends the program with "Runtime error N" and exit code N. The report
+// names the file as the program named it and, where that differs, the full host name that was
+// tried: "Runtime error 3 (path not found: C:\BBS\PITHY.ANS = /BBS/PITHY.ANS)".
 class RuntimeError : public std::runtime_error {
  public:
-  RuntimeError(int number, std::string_view fileName);
+  RuntimeError(int number, std::string_view fileName, const std::string& hostName = std::string());
   int number() const { return number_; }
   const std::string& fileName() const { return fileName_; }
 

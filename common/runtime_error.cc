@@ -3,6 +3,7 @@
 // host maps its own error codes to the numbers (runtimeErrorNumber, in host/<platform>/).
 #include <string>
 
+#include "common/dos_path.h"
 #include "common/host_files.h"
 
 namespace pithy {
@@ -19,16 +20,26 @@ std::string describe(int number) {
   }
 }
 
+// "C:\BBS\PITHY.ANS = /BBS/PITHY.ANS": the name as the program gave it and where it landed.
+std::string nameAndWhereItLanded(std::string_view fileName, const std::string& hostName) {
+  std::string text(fileName);
+  if (hostName.empty()) return text;
+  const std::string landed = hostFullPath(hostName);
+  if (landed != fileName) text.append(" = ").append(landed);
+  return text;
+}
+
 }  // namespace
 
-RuntimeError::RuntimeError(int number, std::string_view fileName)
-    : std::runtime_error("Runtime error " + std::to_string(number) + " (" + describe(number) +
-                         (fileName.empty() ? std::string() : ": " + std::string(fileName)) + ")"),
+RuntimeError::RuntimeError(int number, std::string_view fileName, const std::string& hostName)
+    : std::runtime_error(
+          "Runtime error " + std::to_string(number) + " (" + describe(number) +
+          (fileName.empty() ? std::string() : ": " + nameAndWhereItLanded(fileName, hostName)) + ")"),
       number_(number),
       fileName_(fileName) {}
 
 void failFileAccess(int hostErrno, FileAccess access, std::string_view dosName, const std::string& hostName) {
-  throw RuntimeError(runtimeErrorNumber(hostErrno, access, hostName), dosName);
+  throw RuntimeError(runtimeErrorNumber(hostErrno, access, hostName), dosName, hostName);
 }
 
 }  // namespace pithy

@@ -161,9 +161,13 @@ TEST_P(UnreadableConfig, EndsWithTheRuntimeErrorAndNoMenu) {
   board.dir.write("PITHY.CFG", c.content);
   EXPECT_EQ(board.run("Qy"), c.exitCode);
   EXPECT_EQ(board.configBytes(), c.content) << "the file is left alone";
-  EXPECT_EQ(board.console.row(1).rfind("Runtime error " + std::to_string(c.exitCode), 0), 0u)
-      << board.console.row(1);
-  for (int row = 2; row <= 25; ++row) EXPECT_EQ(board.console.row(row), "") << "row " << row;
+  // The report, wrapped over as many rows as the full host name needs, and nothing below it.
+  std::string report;
+  int row = 1;
+  for (; row <= 25 && !board.console.row(row).empty(); ++row) report += board.console.row(row);
+  EXPECT_EQ(report.rfind("Runtime error " + std::to_string(c.exitCode), 0), 0u) << report;
+  EXPECT_NE(report.find("PITHY.CFG = /"), std::string::npos) << report;
+  for (; row <= 25; ++row) EXPECT_EQ(board.console.row(row), "") << "row " << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnreadableConfig,

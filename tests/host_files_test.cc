@@ -60,6 +60,32 @@ TEST_F(DosNames, MapOntoTheFoldersThatExist) {
   for (const Case& c : table) EXPECT_EQ(hostPath(c.dos), c.host) << c.dos;
 }
 
+// The report names the file as the configuration does and the full host name it landed on, so a
+// sysop sees where a DOS path went; a name that is already the full host name is given once.
+TEST_F(DosNames, RuntimeErrorsSayWhereTheNameLanded) {
+  const std::string root = std::filesystem::canonical(dir_.path()).string();
+  struct Case {
+    std::string dos;
+    std::string report;
+  };
+  const Case table[] = {
+      {"C:\\NOWHERE\\PITHY.ANS",
+       "Runtime error 3 (path not found: C:\\NOWHERE\\PITHY.ANS = /NOWHERE/PITHY.ANS)"},
+      {"MISSING.TXT", "Runtime error 2 (file not found: MISSING.TXT = " + root + "/MISSING.TXT)"},
+      {"bbs\\..\\.\\MISSING.TXT",
+       "Runtime error 2 (file not found: bbs\\..\\.\\MISSING.TXT = " + root + "/MISSING.TXT)"},
+      {root + "/MISSING.TXT", "Runtime error 2 (file not found: " + root + "/MISSING.TXT)"},
+  };
+  for (const Case& c : table) {
+    try {
+      InputFile file(c.dos);
+      ADD_FAILURE() << c.dos << " opened";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(std::string(error.what()), c.report);
+    }
+  }
+}
+
 TEST_F(DosNames, ProbeAndOpenGoThroughTheMapping) {
   EXPECT_TRUE(canOpenForReading("BBS\\QUOTES\\PITHY.BBS"));
   EXPECT_FALSE(canOpenForReading("BBS\\QUOTES"));

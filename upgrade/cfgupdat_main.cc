@@ -1,7 +1,33 @@
 // SPDX-License-Identifier: MIT
 // CFGUPDAT: converts a release 4.60 PITHY.CFG in the current directory to the 4.65 layout, once.
-// Takes no arguments; answers come from the keyboard, or from a pipe (printf y | CFGUPDAT).
+// Answers come from the keyboard, or from a pipe (printf y | CFGUPDAT). Answers --help and
+// --version; other arguments are ignored.
+#include <span>
+
 #include "common/host_console.h"
+#include "common/program_help.h"
 #include "upgrade/upgrade_run.h"
 
-int main() { return pithy::runHostProgram("CFGUPDAT", pithy::HeadlessOutput::transcript, pithy::runUpgrade); }
+namespace {
+
+constexpr pithy::ProgramHelp help{
+    "CFGUPDAT", "",
+    "Converts a PITHY.CFG of release 4.60 (218 bytes) in the current folder into the 4.65 layout,\n"
+    "once, after you answer y (or printf y | CFGUPDAT). Every setting is kept and the framed screens\n"
+    "are turned on; review the options with PITHYCFG afterwards.\n"
+    "\n"
+    "Reads and writes:  PITHY.CFG in the current folder\n"
+    "\n"
+    "Exit codes:\n"
+    "  0                  converted, or left as it was when the answer was not y\n"
+    "  1                  the keys ran out before the answer; nothing was changed\n"
+    "  2, 3, 5, 100, 101  an unexpected file error, in one line \"Runtime error N (...)\"\n"
+    "  129, 130, 143      ended by a hang-up, Ctrl-C or a request to stop; nothing was changed\n"
+    "Other arguments are ignored.\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const auto answered = pithy::answerHelpOrVersion(std::span(argv + 1, argc - 1), help)) return *answered;
+  return pithy::runHostProgram("CFGUPDAT", pithy::HeadlessOutput::transcript, pithy::runUpgrade);
+}

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/dos_path.h"
 #include "common/host_files.h"
 #include "common/screen.h"
 
@@ -47,7 +48,7 @@ void writeMessageBelowQuestion(Console& console, std::string_view message) {
 
 LegacyConfigRecord readOldRecord() {
   const auto bytes = readFirstRecord(configFileName, legacyConfigRecordSize, OpenMode::readWrite);
-  if (!bytes) throw RuntimeError(errorReadPastEnd, configFileName);
+  if (!bytes) throw RuntimeError(errorReadPastEnd, configFileName, hostPath(configFileName));
   return decodeLegacyConfigRecord(
       std::span<const std::uint8_t, legacyConfigRecordSize>(bytes->data(), legacyConfigRecordSize));
 }

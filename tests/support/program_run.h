@@ -28,8 +28,9 @@ struct ProgramRun {
 };
 
 struct ProgramOptions {
-  std::string keys;              // standard input; it ends after these bytes
-  double timeLimitSeconds = 60;  // the program is killed after this
+  std::vector<std::string> arguments;  // argv[1] on
+  std::string keys;                    // standard input; it ends after these bytes
+  double timeLimitSeconds = 60;        // the program is killed after this
   bool unprivileged = false;
   // NAME=value entries added to the program's environment.
   std::vector<std::string> environment;

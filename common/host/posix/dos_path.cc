@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <vector>
@@ -64,6 +65,32 @@ std::string hostPath(std::string_view dosName) {
     while (pos < dosName.size() && isSeparator(dosName[pos])) ++pos;
   }
   return result;
+}
+
+std::string hostFullPath(const std::string& hostName) {
+  std::string joined = hostName;
+  if (joined.empty() || joined.front() != '/') {
+    std::vector<char> folder(4096);
+    if (::getcwd(folder.data(), folder.size()) == nullptr) return hostName;
+    joined = std::string(folder.data()) + "/" + joined;
+  }
+  std::vector<std::string_view> parts;
+  const std::string_view path(joined);
+  std::size_t pos = 0;
+  while (pos < path.size()) {
+    std::size_t end = path.find('/', pos);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(pos, end - pos);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    pos = end + 1;
+  }
+  std::string full;
+  for (const std::string_view part : parts) full.append("/").append(part);
+  return full.empty() ? std::string("/") : full;
 }
 
 }  // namespace pithy

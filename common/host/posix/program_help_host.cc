@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/program_help.h"
+
+namespace pithy {
+
+bool isHostHelpSwitch(std::string_view) { return false; }
+
+std::string manualLocation(std::string_view programName) { return "man " + std::string(programName); }
+
+void writeStandardOutput(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace pithy
