@@ -25,10 +25,12 @@ inline constexpr int errorWriteFailed = 101;
 
 // An unexpected file error: ends the program with "Runtime error N" and exit code N. The report
 // names the file as the program named it and, where that differs, the full host name that was
-// tried: "Runtime error 3 (path not found: C:\BBS\PITHY.ANS = /BBS/PITHY.ANS)".
+// tried: "Runtime error 3 (path not found: C:\BBS\PITHY.ANS = /BBS/PITHY.ANS)". A reason, where
+// the host knows one beyond the number, follows: "...; another program has it open".
 class RuntimeError : public std::runtime_error {
  public:
-  RuntimeError(int number, std::string_view fileName, const std::string& hostName = std::string());
+  RuntimeError(int number, std::string_view fileName, const std::string& hostName = std::string(),
+               std::string_view reason = std::string_view());
   int number() const { return number_; }
   const std::string& fileName() const { return fileName_; }
 

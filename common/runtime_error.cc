@@ -31,10 +31,12 @@ std::string nameAndWhereItLanded(std::string_view fileName, const std::string& h
 
 }  // namespace
 
-RuntimeError::RuntimeError(int number, std::string_view fileName, const std::string& hostName)
+RuntimeError::RuntimeError(int number, std::string_view fileName, const std::string& hostName,
+                           std::string_view reason)
     : std::runtime_error(
           "Runtime error " + std::to_string(number) + " (" + describe(number) +
-          (fileName.empty() ? std::string() : ": " + nameAndWhereItLanded(fileName, hostName)) + ")"),
+          (fileName.empty() ? std::string() : ": " + nameAndWhereItLanded(fileName, hostName)) +
+          (reason.empty() ? std::string() : "; " + std::string(reason)) + ")"),
       number_(number),
       fileName_(fileName) {}
 
