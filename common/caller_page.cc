@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#include "common/caller_page.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace pithy {
+namespace {
+
+constexpr std::uint8_t backgroundBits = 0x70;
+constexpr std::uint8_t foregroundAndBlinkBits = 0x8F;
+
+std::size_t cellIndex(int row, int column) {
+  return static_cast<std::size_t>(row) * CallerPage::columns + static_cast<std::size_t>(column);
+}
+
+bool rowShowsSomething(std::span<const PageCell> row) {
+  return std::any_of(row.begin(), row.end(), [](PageCell cell) {
+    return !showsOnlyBackground(cell) || (cell.attribute & backgroundBits) != 0;
+  });
+}
+
+}  // namespace
+
+bool showsOnlyBackground(PageCell cell) {
+  return cell.character == 0x00 || cell.character == ' ' || cell.character == 0xFF;
+}
+
+bool looksTheSame(PageCell a, PageCell b) {
+  if ((a.attribute & backgroundBits) != (b.attribute & backgroundBits)) return false;
+  if (showsOnlyBackground(a) && showsOnlyBackground(b)) return true;
+  return a.character == b.character &&
+         (a.attribute & foregroundAndBlinkBits) == (b.attribute & foregroundAndBlinkBits);
+}
+
+int CallerPage::rowsInUse() const {
+  int used = rows_;
+  while (used > 0 && !rowShowsSomething(row(used - 1))) --used;
+  return used;
+}
+
+PageCell CallerPage::cell(int row, int column) const {
+  if (row < 0 || row >= rows_ || column < 0 || column >= columns) return blankPageCell;
+  return cells_[cellIndex(row, column)];
+}
+
+std::span<const PageCell> CallerPage::row(int row) const {
+  return std::span<const PageCell>(cells_).subspan(cellIndex(row, 0), columns);
+}
+
+void CallerPage::ensureRows(int count, PageCell fill) {
+  if (count <= rows_) return;
+  cells_.resize(cellIndex(count, 0), fill);
+  rows_ = count;
+}
+
+std::span<PageCell> CallerPage::rowToWrite(int row) {
+  return std::span<PageCell>(cells_).subspan(cellIndex(row, 0), columns);
+}
+
+void CallerPage::appendLine(std::string_view text, std::uint8_t attribute) {
+  const int line = rowsInUse();
+  ensureRows(line + 1);
+  std::span<PageCell> cells = rowToWrite(line);
+  std::fill(cells.begin(), cells.end(), PageCell{' ', attribute});
+  const std::size_t length = std::min(text.size(), cells.size());
+  for (std::size_t i = 0; i < length; ++i) cells[i].character = static_cast<std::uint8_t>(text[i]);
+}
+
+}  // namespace pithy

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: MIT
+#include "viewer/page_output.h"
+
+#include <array>
+#include <string_view>
+
+#include "common/cp437.h"
+
+namespace pithy {
+
+const std::array<std::string_view, 16> vgaPalette = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
+};
+
+namespace {
+
+constexpr std::uint8_t backgroundBits = 0x70;
+constexpr std::uint8_t blinkBit = 0x80;
+constexpr std::string_view sgrReset = "\x1b[0m";
+
+int foregroundOf(std::uint8_t attribute) { return attribute & 0x0F; }
+int backgroundOf(std::uint8_t attribute) { return (attribute & backgroundBits) >> 4; }
+bool blinks(std::uint8_t attribute) { return (attribute & blinkBit) != 0; }
+
+bool showsSomething(PageCell cell) {
+  return !showsOnlyBackground(cell) || (cell.attribute & backgroundBits) != 0;
+}
+
+// The number of cells of a row up to its last one that `keep` keeps.
+template <class Keep>
+std::size_t keptLength(std::span<const PageCell> row, Keep keep) {
+  std::size_t length = row.size();
+  while (length > 0 && !keep(row[length - 1])) --length;
+  return length;
+}
+
+// A cell that shows only its background can join a run of any foreground on that background.
+bool joinsRun(PageCell cell, std::uint8_t runAttribute) {
+  return cell.attribute == runAttribute ||
+         (showsOnlyBackground(cell) && (cell.attribute & backgroundBits) == (runAttribute & backgroundBits));
+}
+
+// ---- ANSI
+
+void appendSgr(std::string& out, std::uint8_t attribute) {
+  const int foreground = foregroundOf(attribute);
+  // PC blue 1, green 2, red 4 are ANSI red 1, green 2, blue 4.
+  const auto ansiHue = [](int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); };
+  out += "\x1b[0;";
+  out += std::to_string(((foreground & 8) ? 90 : 30) + ansiHue(foreground & 7));
+  out += ';';
+  out += std::to_string(40 + ansiHue(backgroundOf(attribute)));
+  if (blinks(attribute)) out += ";5";
+  out += 'm';
+}
+
+void appendAnsiRow(std::string& out, std::span<const PageCell> row) {
+  const std::size_t length = keptLength(row, showsSomething);
+  bool coloured = false;
+  std::uint8_t current = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!coloured || !joinsRun(row[i], current)) {
+      current = row[i].attribute;
+      coloured = true;
+      appendSgr(out, current);
+    }
+    out += cp437Glyph(row[i].character);
+  }
+  if (coloured) out += sgrReset;
+  out += '\n';
+}
+
+// ---- HTML
+
+void appendEscaped(std::string& out, std::string_view utf8) {
+  for (const char c : utf8) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+}
+
+void appendHtmlClasses(std::string& out, std::uint8_t attribute) {
+  out += 'f';
+  out += std::to_string(foregroundOf(attribute));
+  out += " b";
+  out += std::to_string(backgroundOf(attribute));
+  if (blinks(attribute)) out += " k";
+}
+
+void appendHtmlRow(std::string& out, std::span<const PageCell> row) {
+  std::size_t i = 0;
+  while (i < row.size()) {
+    const std::uint8_t attribute = row[i].attribute;
+    out += "<span class=\"";
+    appendHtmlClasses(out, attribute);
+    out += "\">";
+    for (; i < row.size() && joinsRun(row[i], attribute); ++i)
+      appendEscaped(out, cp437Glyph(row[i].character));
+    out += "</span>";
+  }
+  out += '\n';
+}
+
+// Every cell is a character of one fixed width and every row one line box of one height, so the
+// page tiles as the PC screen does: backgrounds meet, and block and line characters join.
+constexpr std::string_view htmlStyle = R"(:root { color-scheme: dark; }
+body { margin: 0; padding: 16px; background: #1c1c1c; color: #aaaaaa; font: 14px sans-serif; }
+h1 { margin: 0 0 6px; font-size: 14px; font-weight: normal; }
+pre.page { width: fit-content; margin: 0 0 20px; background: #000000; line-height: 0;
+  font-family: "DejaVu Sans Mono", "Liberation Mono", Consolas, "Courier New", monospace; font-size: 16px; }
+pre.page span { display: inline-block; height: 19px; line-height: 19px; vertical-align: top; white-space: pre; }
+pre.page .k { animation: blink 1s step-end infinite; }
+@keyframes blink { 50% { color: transparent; } }
+@media (prefers-reduced-motion: reduce) { pre.page .k { animation: none; } }
+)";
+
+std::string paletteRules() {
+  std::string rules;
+  for (std::size_t i = 0; i < vgaPalette.size(); ++i) {
+    rules += ".f" + std::to_string(i) + " { color: " + std::string(vgaPalette[i]) + "; }\n";
+  }
+  for (std::size_t i = 0; i < 8; ++i) {
+    rules += ".b" + std::to_string(i) + " { background: " + std::string(vgaPalette[i]) + "; }\n";
+  }
+  return rules;
+}
+
+std::string documentTitle(std::span<const ViewedFile> files) {
+  if (files.size() == 1) return files.front().title;
+  std::string title;
+  for (const ViewedFile& file : files) {
+    if (!title.empty()) title += ", ";
+    title += file.name;
+  }
+  return title;
+}
+
+}  // namespace
+
+std::string pageAsText(const CallerPage& page) {
+  std::string out;
+  for (int r = 0, rows = page.rowsInUse(); r < rows; ++r) {
+    const std::span<const PageCell> row = page.row(r);
+    const std::size_t length = keptLength(row, [](PageCell cell) { return !showsOnlyBackground(cell); });
+    for (std::size_t i = 0; i < length; ++i) out += cp437Glyph(row[i].character);
+    out += '\n';
+  }
+  return out;
+}
+
+std::string pageAsAnsi(const CallerPage& page) {
+  std::string out;
+  for (int r = 0, rows = page.rowsInUse(); r < rows; ++r) appendAnsiRow(out, page.row(r));
+  if (out.empty()) out = sgrReset;
+  return out;
+}
+
+std::string filesAsHtml(std::span<const ViewedFile> files) {
+  std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  out += "<meta name=\"generator\" content=\"PITHYVIEW " PITHY_VERSION "\">\n<title>";
+  appendEscaped(out, cp437ToUtf8(documentTitle(files)));
+  out += "</title>\n<style>\n";
+  out += htmlStyle;
+  out += paletteRules();
+  out += "</style>\n</head>\n<body>\n";
+  for (const ViewedFile& file : files) {
+    out += "<h1>";
+    appendEscaped(out, cp437ToUtf8(file.title));
+    if (!file.author.empty()) {
+      out += " &middot; ";
+      appendEscaped(out, cp437ToUtf8(file.author));
+    }
+    out += "</h1>\n<pre class=\"page\">";
+    const CallerPage& page = file.display.page;
+    for (int r = 0, rows = page.rowsInUse(); r < rows; ++r) appendHtmlRow(out, page.row(r));
+    out += "</pre>\n";
+  }
+  out += "</body>\n</html>\n";
+  return out;
+}
+
+}  // namespace pithy
