@@ -58,8 +58,8 @@ std::span<PageCell> CallerPage::rowToWrite(int row) {
   return std::span<PageCell>(cells_).subspan(cellIndex(row, 0), columns);
 }
 
-void CallerPage::appendLine(std::string_view text, std::uint8_t attribute) {
-  const int line = rowsInUse();
+void CallerPage::appendLine(std::string_view text, std::uint8_t attribute, int notBefore) {
+  const int line = std::max(rowsInUse(), notBefore);
   ensureRows(line + 1);
   std::span<PageCell> cells = rowToWrite(line);
   std::fill(cells.begin(), cells.end(), PageCell{' ', attribute});

@@ -49,8 +49,9 @@ class CallerPage {
   void ensureRows(int count, PageCell fill = blankPageCell);
   // A row to write into; it must exist.
   std::span<PageCell> rowToWrite(int row);
-  // A line of text right after the last row in use, in `attribute`, padded to the page's width.
-  void appendLine(std::string_view text, std::uint8_t attribute);
+  // A line of text after the last row in use, and not above row `notBefore`, in `attribute`,
+  // padded to the page's width.
+  void appendLine(std::string_view text, std::uint8_t attribute, int notBefore = 0);
 
  private:
   std::vector<PageCell> cells_;

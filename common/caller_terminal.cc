@@ -396,7 +396,9 @@ RenderedDisplay renderDisplayFile(std::span<const std::uint8_t> file) {
   DisplayParser parser(terminal);
   parser.feed(text.text);
   rendered.cutAtRowLimit = terminal.cutAtRowLimit();
-  if (rendered.cutAtRowLimit) rendered.page.appendLine(rowLimitNotice, noticeAttribute);
+  rendered.endedAtControlZ = parser.finished() && !rendered.cutAtRowLimit;
+  rendered.endRow = terminal.cursorPageRow();
+  if (rendered.cutAtRowLimit) rendered.page.appendLine(rowLimitNotice, noticeAttribute, rendered.endRow);
   return rendered;
 }
 

@@ -143,6 +143,8 @@ struct RenderedDisplay {
   CallerPage page;
   std::optional<SauceRecord> sauce;
   bool cutAtRowLimit = false;
+  bool endedAtControlZ = false;  // the text ended at a Ctrl-Z, before the end of the file
+  int endRow = 0;                // the page row the cursor stood on when the text ended
 };
 
 // The page of a display file: its text up to the first Ctrl-Z (outside an AVATAR argument) and

@@ -54,7 +54,9 @@ ViewedFile loadViewedFile(std::string_view dosName) {
   bool cut = false;
   const std::string bytes = readBounded(dosName, cut);
   ViewedFile file{std::string(dosName), std::string(dosName), {}, renderDisplayFile(bytes)};
-  if (cut && !file.display.cutAtRowLimit) file.display.page.appendLine(fileLimitNotice, noticeAttribute);
+  if (cut && !file.display.cutAtRowLimit && !file.display.endedAtControlZ) {
+    file.display.page.appendLine(fileLimitNotice, noticeAttribute, file.display.endRow);
+  }
   if (const auto& sauce = file.display.sauce) {
     if (!sauce->title.empty()) file.title = sauce->title;
     file.author = sauce->author;
