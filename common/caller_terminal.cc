@@ -334,6 +334,7 @@ void CallerTerminal::scrollArea(std::span<const std::uint8_t> arguments, bool up
   }
   const auto from = static_cast<std::ptrdiff_t>(area.left);
   const auto to = static_cast<std::ptrdiff_t>(area.right) + 1;
+  screenRow(area.bottom);  // every row of the area on the page first: the rows below stay in place
   if (up) {
     for (int row = area.top; row + lines <= area.bottom; ++row) {
       const std::span<PageCell> source = screenRow(row + lines);
