@@ -10,10 +10,6 @@ namespace {
 constexpr std::uint8_t backgroundBits = 0x70;
 constexpr std::uint8_t foregroundAndBlinkBits = 0x8F;
 
-std::size_t cellIndex(int row, int column) {
-  return static_cast<std::size_t>(row) * CallerPage::columns + static_cast<std::size_t>(column);
-}
-
 bool rowShowsSomething(std::span<const PageCell> row) {
   return std::any_of(row.begin(), row.end(), [](PageCell cell) {
     return !showsOnlyBackground(cell) || (cell.attribute & backgroundBits) != 0;
@@ -41,21 +37,25 @@ int CallerPage::rowsInUse() const {
 
 PageCell CallerPage::cell(int row, int column) const {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns) return blankPageCell;
-  return cells_[cellIndex(row, column)];
+  return this->row(row)[static_cast<std::size_t>(column)];
 }
 
 std::span<const PageCell> CallerPage::row(int row) const {
-  return std::span<const PageCell>(cells_).subspan(cellIndex(row, 0), columns);
+  const Block& block = blocks_[static_cast<std::size_t>(row / rowsPerBlock)];
+  return std::span<const PageCell>(block.data() + static_cast<std::size_t>(row % rowsPerBlock) * columns,
+                                   columns);
 }
 
-void CallerPage::ensureRows(int count, PageCell fill) {
-  if (count <= rows_) return;
-  cells_.resize(cellIndex(count, 0), fill);
+// New blocks come blank; the rows that join the page are filled only when `fill` is not blank.
+void CallerPage::growTo(int count, PageCell fill) {
+  while (static_cast<int>(blocks_.size()) * rowsPerBlock < count) blocks_.emplace_back();
+  if (fill != blankPageCell) {
+    for (int row = rows_; row < count; ++row) {
+      const std::span<PageCell> cells = rowToWrite(row);
+      std::fill(cells.begin(), cells.end(), fill);
+    }
+  }
   rows_ = count;
-}
-
-std::span<PageCell> CallerPage::rowToWrite(int row) {
-  return std::span<PageCell>(cells_).subspan(cellIndex(row, 0), columns);
 }
 
 void CallerPage::appendLine(std::string_view text, std::uint8_t attribute, int notBefore) {

@@ -8,10 +8,12 @@
 // A cell never written is a blank in light gray on black.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace pithy {
 
@@ -46,15 +48,27 @@ class CallerPage {
 
   // Storage, for the terminal state. Rows up to `count` exist afterwards, new ones filled with
   // `fill`; the rest of the page is left as it is.
-  void ensureRows(int count, PageCell fill = blankPageCell);
-  // A row to write into; it must exist.
-  std::span<PageCell> rowToWrite(int row);
+  void ensureRows(int count, PageCell fill = blankPageCell) {
+    if (count > rows_) growTo(count, fill);
+  }
+  // A row to write into; it must exist. Its cells stay where they are while the page grows.
+  std::span<PageCell> rowToWrite(int row) {
+    Block& block = blocks_[static_cast<std::size_t>(row / rowsPerBlock)];
+    return std::span<PageCell>(block.data() + static_cast<std::size_t>(row % rowsPerBlock) * columns,
+                               columns);
+  }
   // A line of text after the last row in use, and not above row `notBefore`, in `attribute`,
   // padded to the page's width.
   void appendLine(std::string_view text, std::uint8_t attribute, int notBefore = 0);
 
  private:
-  std::vector<PageCell> cells_;
+  // Rows are stored in blocks that never move once made, so the page grows without copying.
+  static constexpr int rowsPerBlock = 64;
+  using Block = std::array<PageCell, static_cast<std::size_t>(rowsPerBlock) * columns>;
+
+  void growTo(int count, PageCell fill);
+
+  std::deque<Block> blocks_;  // every cell blank until written
   int rows_ = 0;
 };
 

@@ -134,8 +134,33 @@ ParserFlow CallerTerminal::control(std::uint8_t byte) {
   return ParserFlow::goOn;
 }
 
-// A pattern split into runs of text and the controls that act, `times` times over.
+// A pattern split into runs of text and the controls that act, `times` times over. A pattern of
+// text alone (the usual one: a character for a line or a filler) goes out as long runs of its
+// copies instead, which leaves the same cells.
 ParserFlow CallerTerminal::writeRepeated(std::span<const std::uint8_t> pattern, unsigned times) {
+  const bool textAlone = std::none_of(pattern.begin(), pattern.end(), [](std::uint8_t byte) {
+    return byte == 0x00 || isActingControl(byte);
+  });
+  if (textAlone && !pattern.empty()) {
+    std::array<std::uint8_t, 512> copies;  // as many copies as one run takes are filled in
+    const std::size_t perRun = std::min<std::size_t>(copies.size() / pattern.size(), times);
+    if (pattern.size() == 1) {
+      std::fill_n(copies.begin(), perRun, pattern[0]);
+    } else {
+      for (std::size_t i = 0; i < perRun; ++i) {
+        std::copy(pattern.begin(), pattern.end(),
+                  copies.begin() + static_cast<std::ptrdiff_t>(i * pattern.size()));
+      }
+    }
+    for (std::size_t left = times; left > 0;) {
+      const std::size_t now = std::min(left, perRun);
+      if (text(std::span<const std::uint8_t>(copies).first(now * pattern.size())) == ParserFlow::stop) {
+        return ParserFlow::stop;
+      }
+      left -= now;
+    }
+    return ParserFlow::goOn;
+  }
   for (unsigned time = 0; time < times; ++time) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= pattern.size(); ++i) {
@@ -193,6 +218,15 @@ void CallerTerminal::selectGraphicRendition(const ControlSequence& sequence) {
   if (sequence.count == 0) r = Rendition{};
   for (std::size_t i = 0; i < sequence.count; ++i) {
     const std::uint32_t p = sequence.parameters[i];
+    // The colours first, as most parameters are colours (a range test each, no table jump).
+    if (p - 30 < 8) {
+      r.foreground = pcColour(p - 30);
+      continue;
+    }
+    if (p - 40 < 8) {
+      r.background = pcColour(p - 40);
+      continue;
+    }
     switch (p) {
       case 0: r = Rendition{}; break;
       case 1: r.bright = true; break;
@@ -212,10 +246,7 @@ void CallerTerminal::selectGraphicRendition(const ControlSequence& sequence) {
         if (sequence.parameter(i + 1) == 5) i += 2;
         else if (sequence.parameter(i + 1) == 2) i += 4;
         break;
-      default:
-        if (p >= 30 && p <= 37) r.foreground = pcColour(p - 30);
-        else if (p >= 40 && p <= 47) r.background = pcColour(p - 40);
-        break;
+      default: break;
     }
   }
   setRendition(r);
@@ -367,8 +398,12 @@ void CallerTerminal::deleteCharacter() {
 // A screen row to write into; the page grows to hold it, with blank rows where the screen was
 // never written.
 std::span<PageCell> CallerTerminal::screenRow(int row) {
-  page_.ensureRows(screenTop_ + row + 1);
-  return page_.rowToWrite(screenTop_ + row);
+  const int pageRow = screenTop_ + row;
+  if (pageRow == cachedPageRow_) return cachedRow_;  // a page's rows never move once made
+  page_.ensureRows(pageRow + 1);
+  cachedPageRow_ = pageRow;
+  cachedRow_ = page_.rowToWrite(pageRow);
+  return cachedRow_;
 }
 
 void CallerTerminal::fillArea(Area area, PageCell cell) {
@@ -389,18 +424,36 @@ void CallerTerminal::setRendition(const Rendition& rendition) {
 
 // ---- a whole file
 
+// All but the last maxSauceSpan bytes of what was held back and what comes go to the parser.
+void DisplayRenderer::feed(std::span<const std::uint8_t> bytes) {
+  const std::size_t total = heldBack_.size() + bytes.size();
+  if (total > maxSauceSpan) {
+    const std::size_t handedOn = total - maxSauceSpan;
+    const std::size_t fromHeld = std::min(handedOn, heldBack_.size());
+    if (!parser_.finished()) parser_.feed(std::span<const std::uint8_t>(heldBack_).first(fromHeld));
+    heldBack_.erase(heldBack_.begin(), heldBack_.begin() + static_cast<std::ptrdiff_t>(fromHeld));
+    const std::size_t fromBytes = handedOn - fromHeld;
+    if (!parser_.finished()) parser_.feed(bytes.first(fromBytes));
+    bytes = bytes.subspan(fromBytes);
+  }
+  heldBack_.insert(heldBack_.end(), bytes.begin(), bytes.end());
+}
+
+RenderedDisplay DisplayRenderer::finish() {
+  DisplayText end = splitSauce(heldBack_);
+  if (!parser_.finished()) parser_.feed(end.text);
+  rendered_.sauce = std::move(end.sauce);
+  rendered_.cutAtRowLimit = terminal_.cutAtRowLimit();
+  rendered_.endedAtControlZ = parser_.finished() && !rendered_.cutAtRowLimit;
+  rendered_.endRow = terminal_.cursorPageRow();
+  if (rendered_.cutAtRowLimit) rendered_.page.appendLine(rowLimitNotice, noticeAttribute, rendered_.endRow);
+  return std::move(rendered_);
+}
+
 RenderedDisplay renderDisplayFile(std::span<const std::uint8_t> file) {
-  DisplayText text = splitSauce(file);
-  RenderedDisplay rendered;
-  rendered.sauce = std::move(text.sauce);
-  CallerTerminal terminal(rendered.page);
-  DisplayParser parser(terminal);
-  parser.feed(text.text);
-  rendered.cutAtRowLimit = terminal.cutAtRowLimit();
-  rendered.endedAtControlZ = parser.finished() && !rendered.cutAtRowLimit;
-  rendered.endRow = terminal.cursorPageRow();
-  if (rendered.cutAtRowLimit) rendered.page.appendLine(rowLimitNotice, noticeAttribute, rendered.endRow);
-  return rendered;
+  DisplayRenderer renderer;
+  renderer.feed(file);
+  return renderer.finish();
 }
 
 RenderedDisplay renderDisplayFile(std::string_view file) {

@@ -4,7 +4,8 @@
 // Three layers, each in its own file: the parser (display_parser.h) splits the bytes into text,
 // controls and sequences; this state moves the cursor and the attribute and writes cells; the
 // page (caller_page.h) only stores them. renderDisplayFile puts them together: a pure function
-// of the file's bytes, one pass, no host call.
+// of the file's bytes, one pass, no host call; DisplayRenderer does the same for a file read in
+// pieces.
 //
 // The screen is 80x25 over the page: it shows page rows screenTop to screenTop + 24, and a line
 // feed on its last row scrolls it down the page by one row (the page grows; the row scrolled in
@@ -54,6 +55,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "common/caller_page.h"
 #include "common/display_parser.h"
@@ -135,6 +137,8 @@ class CallerTerminal : public ParserActions {
   std::uint8_t attribute_ = startAttribute;
   bool insertMode_ = false;
   bool scrollPending_ = false;  // a line feed on the page's last row waits for what comes next
+  int cachedPageRow_ = -1;      // the page row screenRow gave last, and its cells
+  std::span<PageCell> cachedRow_;
   bool cutAtRowLimit_ = false;
 };
 
@@ -145,6 +149,27 @@ struct RenderedDisplay {
   bool cutAtRowLimit = false;
   bool endedAtControlZ = false;  // the text ended at a Ctrl-Z, before the end of the file
   int endRow = 0;                // the page row the cursor stood on when the text ended
+};
+
+// The page of a display file read in pieces, cut anywhere: the last maxSauceSpan bytes seen are
+// held back until the end, where they may turn out to be a SAUCE record rather than text.
+class DisplayRenderer {
+ public:
+  DisplayRenderer() : terminal_(rendered_.page), parser_(terminal_) {}
+  DisplayRenderer(const DisplayRenderer&) = delete;
+  DisplayRenderer& operator=(const DisplayRenderer&) = delete;
+
+  void feed(std::span<const std::uint8_t> bytes);
+  // False once the page is full: nothing more that is read can change it.
+  bool takesMore() const { return !terminal_.cutAtRowLimit(); }
+  // The page, after the last piece. Nothing may be fed afterwards.
+  RenderedDisplay finish();
+
+ private:
+  RenderedDisplay rendered_;
+  CallerTerminal terminal_;
+  DisplayParser parser_;
+  std::vector<std::uint8_t> heldBack_;
 };
 
 // The page of a display file: its text up to the first Ctrl-Z (outside an AVATAR argument) and

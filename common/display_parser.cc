@@ -2,6 +2,8 @@
 #include "common/display_parser.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace pithy {
 namespace {
@@ -58,17 +60,62 @@ bool isParameterByte(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool isIntermediateByte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool isPrivateMarker(std::uint8_t byte) { return byte >= 0x3C && byte <= 0x3F; }
 
+// The end of the run of text bytes from `at`: every byte that is not text is below 20, so eight
+// bytes at a time are skipped while none of them is; the first byte below 20 is then looked up,
+// and the run goes on past it when it is text all the same (a control code shown as a glyph).
+// The same bytes as a loop over the table, with fewer branches a run.
+const std::uint8_t* textRunEnd(const std::uint8_t* at, const std::uint8_t* end) {
+  constexpr std::uint64_t eachByte = 0x0101010101010101ull;
+  for (;;) {
+    if (std::endian::native == std::endian::little && end - at >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, at, sizeof word);
+      const std::uint64_t below20 = (word - 0x20 * eachByte) & ~word & (0x80 * eachByte);
+      if (below20 == 0) {
+        at += 8;
+        continue;
+      }
+      at += std::countr_zero(below20) / 8;  // the first byte below 20: no borrow reaches it
+    } else {
+      while (at < end && *at >= 0x20) ++at;
+      if (at == end) return at;
+    }
+    if (!textBytes[*at]) return at;
+    ++at;
+  }
+}
+
 }  // namespace
 
 std::size_t DisplayParser::feed(std::span<const std::uint8_t> bytes) {
-  std::size_t read = 0;
-  while (read < bytes.size() && !finished_) {
+  const std::uint8_t* const begin = bytes.data();
+  const std::uint8_t* const end = begin + bytes.size();
+  const std::uint8_t* at = begin;
+  while (at < end && !finished_) {
     if (state_ == State::ground) {
-      const std::size_t run = readText(bytes.subspan(read));
-      read += run;
-      if (run > 0) continue;
+      const std::uint8_t* run = textRunEnd(at, end);
+      if (run > at) {
+        dispatch(actions_.text(std::span<const std::uint8_t>(at, run)));
+        at = run;
+        continue;
+      }
+      if (*at == escape && at + 1 < end && at[1] == '[') {  // the usual start of a sequence, at once
+        beginEscape();
+        state_ = State::controlSequence;
+        at += 2;
+        continue;
+      }
+    } else if (state_ == State::controlSequence) {
+      at = readParameters(at, end);
+      if (at == end) break;
+      if (*at >= 0x40 && *at <= 0x7E) {  // the final byte, as takeInControlSequence takes it
+        sequence_.final = *at++;
+        state_ = State::ground;
+        dispatch(actions_.sequence(sequence_));
+        continue;
+      }
     }
-    const std::uint8_t byte = bytes[read++];
+    const std::uint8_t byte = *at++;
     switch (state_) {
       case State::ground: takeInGround(byte); break;
       case State::escape: takeInEscape(byte); break;
@@ -77,16 +124,39 @@ std::size_t DisplayParser::feed(std::span<const std::uint8_t> bytes) {
       case State::avatarArguments: takeAvatarArgument(byte); break;
     }
   }
-  return read;
+  return static_cast<std::size_t>(at - begin);
 }
 
-// The longest run of text bytes at the start, handed over in one piece.
-std::size_t DisplayParser::readText(std::span<const std::uint8_t> bytes) {
-  const auto end =
-      std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return !textBytes[byte]; });
-  const auto run = static_cast<std::size_t>(end - bytes.begin());
-  if (run > 0) dispatch(actions_.text(bytes.first(run)));
-  return run;
+// The digits and separators of a sequence's parameters, most of its bytes, in a loop of their
+// own that keeps the number being read in a local; it stops at any other byte (or at once after
+// an intermediate, where a parameter byte makes the sequence malformed) and leaves that to
+// takeInControlSequence. Input cut inside a number goes on from the parameter stored.
+const std::uint8_t* DisplayParser::readParameters(const std::uint8_t* at, const std::uint8_t* end) {
+  if (sequence_.hasIntermediates) return at;
+  constexpr std::size_t kept = ControlSequence::maxParameters;
+  std::size_t index = parameterIndex_;
+  bool started = parameterStarted_;
+  std::uint32_t value = started && index < kept ? sequence_.parameters[index] : 0;
+  for (; at < end; ++at) {
+    const auto digit = static_cast<std::uint32_t>(*at) - '0';  // bytes below '0' wrap to large
+    if (digit <= 9) {
+      value = std::min<std::uint32_t>(value * 10 + digit, ControlSequence::maxValue);
+    } else if (*at == ';') {
+      if (index < kept) sequence_.parameters[index] = value;
+      ++index;
+      value = 0;
+    } else {
+      break;
+    }
+    started = true;
+  }
+  if (started) {
+    if (index < kept) sequence_.parameters[index] = value;
+    sequence_.count = std::min(index + 1, kept);
+  }
+  parameterIndex_ = index;
+  parameterStarted_ = started;
+  return at;
 }
 
 void DisplayParser::takeInGround(std::uint8_t byte) {
@@ -109,10 +179,16 @@ void DisplayParser::takeInGround(std::uint8_t byte) {
   }
 }
 
+// Only what a sequence has set is cleared: the parameters beyond `count` are never read.
 void DisplayParser::beginEscape() {
   state_ = State::escape;
-  sequence_ = ControlSequence{};
+  sequence_.count = 0;
+  sequence_.privateMarker = 0;
+  sequence_.hasIntermediates = false;
+  sequence_.malformed = false;
+  sequence_.final = 0;
   parameterStarted_ = false;
+  parameterIndex_ = 0;
 }
 
 void DisplayParser::takeInEscape(std::uint8_t byte) {
@@ -166,19 +242,8 @@ void DisplayParser::takeParameterByte(std::uint8_t byte) {
     sequence_.malformed = true;
     return;
   }
-  if (!parameterStarted_) {
-    parameterStarted_ = true;
-    sequence_.count = 1;
-    parameterIndex_ = 0;
-  }
-  if (byte == ';') {
-    if (++parameterIndex_ < ControlSequence::maxParameters) sequence_.count = parameterIndex_ + 1;
-    return;
-  }
-  if (parameterIndex_ >= ControlSequence::maxParameters) return;  // past the last one kept
-  std::uint32_t& value = sequence_.parameters[parameterIndex_];
-  value =
-      std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(byte - '0'), ControlSequence::maxValue);
+  // Digits and ';' never come here: readParameters takes them, and after an intermediate byte
+  // they are malformed like every parameter byte.
 }
 
 void DisplayParser::takeAvatarCommandByte(std::uint8_t byte) {

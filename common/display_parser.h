@@ -93,7 +93,7 @@ class DisplayParser {
   // The most an AVATAR command carries: ^V ^Y, its length byte, 255 pattern bytes and a count.
   static constexpr std::size_t maxAvatarArguments = 1 + 255 + 1;
 
-  std::size_t readText(std::span<const std::uint8_t> bytes);
+  const std::uint8_t* readParameters(const std::uint8_t* at, const std::uint8_t* end);
   void takeInGround(std::uint8_t byte);
   void takeInEscape(std::uint8_t byte);
   void takeInControlSequence(std::uint8_t byte);

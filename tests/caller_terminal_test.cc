@@ -376,6 +376,37 @@ TEST(DisplayParserPieces, AnyCutGivesTheSamePage) {
   }
 }
 
+// A file read in pieces, with more text than is held back and a SAUCE record at its end, gives
+// the page and the record of the whole file however it is cut.
+TEST(DisplayRendererPieces, AnyCutGivesTheSamePageAndRecord) {
+  std::string file;
+  for (int row = 0; file.size() < maxSauceSpan + 4000; ++row) {
+    file += "\x1b[" + std::to_string(31 + row % 7) + "mrow " + std::to_string(row) + "\r\n";
+  }
+  file +=
+      "\x1a"
+      "COMNT" +
+      std::string(64, 'c') + sauceRecord("Pieces", "Cutter", 1);
+  const RenderedDisplay whole = renderDisplayFile(file);
+  ASSERT_TRUE(whole.sauce.has_value());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+  for (const std::size_t piece : {std::size_t{1000}, std::size_t{4093}, file.size() - 100, file.size() - 1}) {
+    DisplayRenderer renderer;
+    for (std::size_t at = 0; at < file.size(); at += piece) {
+      renderer.feed(std::span<const std::uint8_t>(bytes + at, std::min(piece, file.size() - at)));
+    }
+    const RenderedDisplay pieces = renderer.finish();
+    ASSERT_TRUE(pieces.sauce.has_value()) << "pieces of " << piece;
+    EXPECT_EQ(pieces.sauce->title, "Pieces");
+    ASSERT_EQ(pieces.page.rowsInUse(), whole.page.rowsInUse()) << "pieces of " << piece;
+    for (int row = 0; row < whole.page.rowsInUse(); ++row) {
+      for (int column = 0; column < CallerPage::columns; ++column) {
+        ASSERT_EQ(pieces.page.cell(row, column), whole.page.cell(row, column)) << "pieces of " << piece;
+      }
+    }
+  }
+}
+
 TEST(DisplayParserPieces, ParametersAreBoundedAndManyAreKeptAsSixteen) {
   struct Recorder : ParserActions {
     ControlSequence last;

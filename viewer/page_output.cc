@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/page_output.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "common/cp437.h"
@@ -23,6 +25,26 @@ int foregroundOf(std::uint8_t attribute) { return attribute & 0x0F; }
 int backgroundOf(std::uint8_t attribute) { return (attribute & backgroundBits) >> 4; }
 bool blinks(std::uint8_t attribute) { return (attribute & blinkBit) != 0; }
 
+// The glyphs of cp437.h as four bytes each, for the text loop.
+struct Utf8Glyph {
+  std::array<char, 4> bytes{};
+  std::size_t size = 0;
+};
+
+std::array<Utf8Glyph, 256> makeUtf8Glyphs() {
+  std::array<Utf8Glyph, 256> glyphs{};
+  for (std::size_t code = 0; code < glyphs.size(); ++code) {
+    const std::string_view glyph = cp437Glyph(static_cast<std::uint8_t>(code));
+    std::copy(glyph.begin(), glyph.end(), glyphs[code].bytes.begin());
+    glyphs[code].size = glyph.size();
+  }
+  return glyphs;
+}
+
+const std::array<Utf8Glyph, 256> utf8GlyphTable = makeUtf8Glyphs();
+
+const std::array<Utf8Glyph, 256>& utf8Glyphs() { return utf8GlyphTable; }
+
 bool showsSomething(PageCell cell) {
   return !showsOnlyBackground(cell) || (cell.attribute & backgroundBits) != 0;
 }
@@ -39,6 +61,42 @@ std::size_t keptLength(std::span<const PageCell> row, Keep keep) {
 bool joinsRun(PageCell cell, std::uint8_t runAttribute) {
   return cell.attribute == runAttribute ||
          (showsOnlyBackground(cell) && (cell.attribute & backgroundBits) == (runAttribute & backgroundBits));
+}
+
+// A form made row by row into a buffer that goes to the sink whenever it holds a piece's worth,
+// so that a long page never stands whole in memory a second time.
+class Pieces {
+ public:
+  static constexpr std::size_t pieceBytes = 64 * 1024;
+  explicit Pieces(const TextSink& sink) : sink_(sink) { text.reserve(pieceBytes + 4096); }
+  void rowDone() {
+    if (text.size() >= pieceBytes) flush();
+  }
+  void flush() {
+    if (!text.empty()) sink_(text);
+    text.clear();
+  }
+  std::string text;
+
+ private:
+  const TextSink& sink_;
+};
+
+// ---- text
+
+// A row's glyphs, trailing blanks trimmed, and its line end: each glyph copied as its four bytes,
+// of which its length counts.
+void appendTextRow(std::string& out, std::span<const PageCell> row) {
+  std::array<char, CallerPage::columns * sizeof(Utf8Glyph::bytes) + 1> line;  // filled up to `at`
+  char* at = line.data();
+  const std::size_t length = keptLength(row, [](PageCell cell) { return !showsOnlyBackground(cell); });
+  for (std::size_t i = 0; i < length; ++i) {
+    const Utf8Glyph& glyph = utf8Glyphs()[row[i].character];
+    std::memcpy(at, glyph.bytes.data(), sizeof glyph.bytes);
+    at += glyph.size;
+  }
+  *at++ = '\n';
+  out.append(line.data(), static_cast<std::size_t>(at - line.data()));
 }
 
 // ---- ANSI
@@ -65,7 +123,8 @@ void appendAnsiRow(std::string& out, std::span<const PageCell> row) {
       coloured = true;
       appendSgr(out, current);
     }
-    out += cp437Glyph(row[i].character);
+    const Utf8Glyph& glyph = utf8Glyphs()[row[i].character];
+    out.append(glyph.bytes.data(), glyph.size);
   }
   if (coloured) out += sgrReset;
   out += '\n';
@@ -143,26 +202,30 @@ std::string documentTitle(std::span<const ViewedFile> files) {
 
 }  // namespace
 
-std::string pageAsText(const CallerPage& page) {
-  std::string out;
+void writePageAsText(const CallerPage& page, const TextSink& sink) {
+  Pieces out(sink);
   for (int r = 0, rows = page.rowsInUse(); r < rows; ++r) {
-    const std::span<const PageCell> row = page.row(r);
-    const std::size_t length = keptLength(row, [](PageCell cell) { return !showsOnlyBackground(cell); });
-    for (std::size_t i = 0; i < length; ++i) out += cp437Glyph(row[i].character);
-    out += '\n';
+    appendTextRow(out.text, page.row(r));
+    out.rowDone();
   }
-  return out;
+  out.flush();
 }
 
-std::string pageAsAnsi(const CallerPage& page) {
-  std::string out;
-  for (int r = 0, rows = page.rowsInUse(); r < rows; ++r) appendAnsiRow(out, page.row(r));
-  if (out.empty()) out = sgrReset;
-  return out;
+void writePageAsAnsi(const CallerPage& page, const TextSink& sink) {
+  Pieces out(sink);
+  const int rows = page.rowsInUse();
+  for (int r = 0; r < rows; ++r) {
+    appendAnsiRow(out.text, page.row(r));
+    out.rowDone();
+  }
+  if (rows == 0) out.text = sgrReset;
+  out.flush();
 }
 
-std::string filesAsHtml(std::span<const ViewedFile> files) {
-  std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+void writeFilesAsHtml(std::span<const ViewedFile> files, const TextSink& sink) {
+  Pieces pieces(sink);
+  std::string& out = pieces.text;
+  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out += "<meta name=\"generator\" content=\"PITHYVIEW " PITHY_VERSION "\">\n<title>";
   appendEscaped(out, cp437ToUtf8(documentTitle(files)));
   out += "</title>\n<style>\n";
@@ -178,11 +241,37 @@ std::string filesAsHtml(std::span<const ViewedFile> files) {
     }
     out += "</h1>\n<pre class=\"page\">";
     const CallerPage& page = file.display.page;
-    for (int r = 0, rows = page.rowsInUse(); r < rows; ++r) appendHtmlRow(out, page.row(r));
+    for (int r = 0, rows = page.rowsInUse(); r < rows; ++r) {
+      appendHtmlRow(out, page.row(r));
+      pieces.rowDone();
+    }
     out += "</pre>\n";
   }
   out += "</body>\n</html>\n";
+  pieces.flush();
+}
+
+namespace {
+
+template <class Write>
+std::string whole(Write write) {
+  std::string out;
+  write([&out](std::string_view piece) { out += piece; });
   return out;
+}
+
+}  // namespace
+
+std::string pageAsText(const CallerPage& page) {
+  return whole([&](const TextSink& sink) { writePageAsText(page, sink); });
+}
+
+std::string pageAsAnsi(const CallerPage& page) {
+  return whole([&](const TextSink& sink) { writePageAsAnsi(page, sink); });
+}
+
+std::string filesAsHtml(std::span<const ViewedFile> files) {
+  return whole([&](const TextSink& sink) { writeFilesAsHtml(files, sink); });
 }
 
 }  // namespace pithy

@@ -15,24 +15,27 @@ namespace {
 constexpr std::string_view configFileName = "PITHY.CFG";
 constexpr std::size_t readChunkBytes = 64 * 1024;
 
-// The file's bytes, at most maxDisplayFileBytes of them; `cut` tells whether more were there.
-std::string readBounded(std::string_view dosName, bool& cut) {
+// The file rendered as it is read, at most maxDisplayFileBytes of it; `cut` tells whether more
+// was there.
+RenderedDisplay readAndRender(std::string_view dosName, bool& cut) {
   InputFile file(dosName);
-  std::string bytes;
-  std::array<char, readChunkBytes> chunk{};
+  DisplayRenderer renderer;
+  std::array<std::uint8_t, readChunkBytes> chunk;  // as much as each read fills is used
+  std::size_t total = 0;
   cut = false;
-  for (;;) {
-    const std::size_t n = file.read(chunk);
+  while (renderer.takesMore()) {
+    const std::size_t n = file.read(std::span<char>(reinterpret_cast<char*>(chunk.data()), chunk.size()));
     if (n == 0) break;
-    if (bytes.size() + n > maxDisplayFileBytes) {
-      bytes.append(chunk.data(), maxDisplayFileBytes - bytes.size());
+    if (total + n > maxDisplayFileBytes) {
+      renderer.feed(std::span<const std::uint8_t>(chunk).first(maxDisplayFileBytes - total));
       cut = true;
       break;
     }
-    bytes.append(chunk.data(), n);
+    total += n;
+    renderer.feed(std::span<const std::uint8_t>(chunk).first(n));
   }
   file.close();
-  return bytes;
+  return renderer.finish();
 }
 
 std::optional<LegacyConfigRecord> readConfigPaths() {
@@ -52,8 +55,7 @@ std::optional<LegacyConfigRecord> readConfigPaths() {
 
 ViewedFile loadViewedFile(std::string_view dosName) {
   bool cut = false;
-  const std::string bytes = readBounded(dosName, cut);
-  ViewedFile file{std::string(dosName), std::string(dosName), {}, renderDisplayFile(bytes)};
+  ViewedFile file{std::string(dosName), std::string(dosName), {}, readAndRender(dosName, cut)};
   if (cut && !file.display.cutAtRowLimit && !file.display.endedAtControlZ) {
     file.display.page.appendLine(fileLimitNotice, noticeAttribute, file.display.endRow);
   }

@@ -53,16 +53,24 @@ ViewerArguments parseViewerArguments(std::span<char* const> arguments) {
   return parsed;
 }
 
-std::string pagesForOutput(OutputForm form, std::span<const ViewedFile> files) {
-  if (form == OutputForm::html) return filesAsHtml(files);
-  std::string out;
-  for (const ViewedFile& file : files) {
-    if (files.size() > 1) {
-      if (!out.empty()) out += '\n';
-      out += "==> " + cp437ToUtf8(file.name) + " <==\n";
-    }
-    out += form == OutputForm::ansi ? pageAsAnsi(file.display.page) : pageAsText(file.display.page);
+void writePagesForOutput(OutputForm form, std::span<const ViewedFile> files, const TextSink& sink) {
+  if (form == OutputForm::html) {
+    writeFilesAsHtml(files, sink);
+    return;
   }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files.size() > 1) sink((i > 0 ? "\n==> " : "==> ") + cp437ToUtf8(files[i].name) + " <==\n");
+    if (form == OutputForm::ansi) {
+      writePageAsAnsi(files[i].display.page, sink);
+    } else {
+      writePageAsText(files[i].display.page, sink);
+    }
+  }
+}
+
+std::string pagesForOutput(OutputForm form, std::span<const ViewedFile> files) {
+  std::string out;
+  writePagesForOutput(form, files, [&out](std::string_view piece) { out += piece; });
   return out;
 }
 
@@ -91,7 +99,7 @@ int runPithyView(std::span<char* const> arguments) {
     return runHostProgram(viewerName, HeadlessOutput::finalScreen,
                           [&](Console& console) { viewFiles(console, files); });
   }
-  writeStandardOutput(pagesForOutput(form, files));
+  writePagesForOutput(form, files, writeStandardOutput);
   return exitViewed;
 }
 

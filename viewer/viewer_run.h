@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "viewer/page_output.h"
 #include "viewer/viewed_file.h"
 
 namespace pithy {
@@ -40,6 +41,7 @@ ViewerArguments parseViewerArguments(std::span<char* const> arguments);
 
 // What goes to standard output for the text forms: text and ANSI give each file's page in turn,
 // under a line "==> NAME <==" when there are several; HTML one page for all.
+void writePagesForOutput(OutputForm form, std::span<const ViewedFile> files, const TextSink& sink);
 std::string pagesForOutput(OutputForm form, std::span<const ViewedFile> files);
 
 // The whole program after --help and --version: its exit code.
