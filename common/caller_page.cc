@@ -46,9 +46,16 @@ std::span<const PageCell> CallerPage::row(int row) const {
                                    columns);
 }
 
-// New blocks come blank; the rows that join the page are filled only when `fill` is not blank.
+// New blocks come blank (copies of one blank block); the rows that join the page are filled only when `fill`
+// is not blank.
 void CallerPage::growTo(int count, PageCell fill) {
-  while (static_cast<int>(blocks_.size()) * rowsPerBlock < count) blocks_.emplace_back();
+  static const Block blank = [] {
+    Block cells;
+    cells.fill(blankPageCell);
+    return cells;
+  }();
+  while (static_cast<int>(blocks_.size()) * rowsPerBlock < count)
+    blocks_.push_back(blank);  // one copy a block
   if (fill != blankPageCell) {
     for (int row = rows_; row < count; ++row) {
       const std::span<PageCell> cells = rowToWrite(row);

@@ -33,9 +33,6 @@ constexpr std::uint8_t avatarFillArea = 0x0D;
 constexpr std::uint8_t avatarDeleteCharacter = 0x0E;
 constexpr std::uint8_t avatarRepeatPattern = 0x19;
 
-constexpr std::uint8_t blinkBit = 0x80;
-constexpr std::uint8_t brightBit = 0x08;
-
 // ANSI colour numbers give red 1, green 2, blue 4; the PC attribute has blue 1, green 2, red 4.
 std::uint8_t pcColour(std::uint32_t ansiColour) {
   return static_cast<std::uint8_t>(((ansiColour & 1) << 2) | (ansiColour & 2) | ((ansiColour & 4) >> 2));
@@ -68,12 +65,30 @@ ParserFlow CallerTerminal::text(std::span<const std::uint8_t> bytes) {
 ParserFlow CallerTerminal::writeText(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     if (scrollPending_) return stopAtRowLimit();
-    std::span<PageCell> cells = screenRow(row_);
+    // The cells are bytes, which may alias anything: the loop works on copies of the members.
+    PageCell* const cells = screenRow(row_).data() + column_;
+    const std::uint8_t attribute = attribute_;
     const std::size_t fit = std::min(bytes.size(), static_cast<std::size_t>(CallerPage::columns - column_));
-    for (std::size_t i = 0; i < fit; ++i)
-      cells[static_cast<std::size_t>(column_) + i] = PageCell{bytes[i], attribute_};
+    for (std::size_t i = 0; i < fit; ++i) cells[i] = PageCell{bytes[i], attribute};
     column_ += static_cast<int>(fit);
     bytes = bytes.subspan(fit);
+    if (column_ == CallerPage::columns) {
+      column_ = 0;
+      lineFeed();
+    }
+  }
+  return ParserFlow::goOn;
+}
+
+// One character `times` times, as writeText writes text: as many cells as fit on the row at once.
+ParserFlow CallerTerminal::writeCopies(std::uint8_t character, unsigned times) {
+  for (int left = static_cast<int>(times); left > 0;) {
+    if (scrollPending_) return stopAtRowLimit();
+    const std::span<PageCell> cells = screenRow(row_);
+    const int fit = std::min(left, CallerPage::columns - column_);
+    std::fill_n(cells.begin() + column_, fit, PageCell{character, attribute_});
+    column_ += fit;
+    left -= fit;
     if (column_ == CallerPage::columns) {
       column_ = 0;
       lineFeed();
@@ -141,6 +156,7 @@ ParserFlow CallerTerminal::writeRepeated(std::span<const std::uint8_t> pattern, 
   const bool textAlone = std::none_of(pattern.begin(), pattern.end(), [](std::uint8_t byte) {
     return byte == 0x00 || isActingControl(byte);
   });
+  if (pattern.size() == 1 && textAlone && !insertMode_) return writeCopies(pattern[0], times);
   if (textAlone && !pattern.empty()) {
     std::array<std::uint8_t, 512> copies;  // as many copies as one run takes are filled in
     const std::size_t perRun = std::min<std::size_t>(copies.size() / pattern.size(), times);
@@ -397,9 +413,8 @@ void CallerTerminal::deleteCharacter() {
 
 // A screen row to write into; the page grows to hold it, with blank rows where the screen was
 // never written.
-std::span<PageCell> CallerTerminal::screenRow(int row) {
+std::span<PageCell> CallerTerminal::screenRowOnThePage(int row) {
   const int pageRow = screenTop_ + row;
-  if (pageRow == cachedPageRow_) return cachedRow_;  // a page's rows never move once made
   page_.ensureRows(pageRow + 1);
   cachedPageRow_ = pageRow;
   cachedRow_ = page_.rowToWrite(pageRow);
@@ -411,15 +426,6 @@ void CallerTerminal::fillArea(Area area, PageCell cell) {
     const std::span<PageCell> cells = screenRow(row);
     std::fill(cells.begin() + area.left, cells.begin() + area.right + 1, cell);
   }
-}
-
-void CallerTerminal::setRendition(const Rendition& rendition) {
-  rendition_ = rendition;
-  std::uint8_t foreground = rendition.reverse ? rendition.background : rendition.foreground;
-  const std::uint8_t background = rendition.reverse ? rendition.foreground : rendition.background;
-  if (rendition.bright) foreground |= brightBit;
-  if (rendition.concealed) foreground = background;
-  attribute_ = static_cast<std::uint8_t>(foreground | (background << 4) | (rendition.blink ? blinkBit : 0));
 }
 
 // ---- a whole file

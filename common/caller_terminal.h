@@ -74,6 +74,8 @@ class CallerTerminal : public ParserActions {
   static constexpr std::uint8_t startAttribute = 0x07;        // light gray on black
   static constexpr std::uint8_t avatarClearAttribute = 0x03;  // cyan on black
   static constexpr int tabWidth = 8;
+  static constexpr std::uint8_t brightBit = 0x08;  // of the PC attribute
+  static constexpr std::uint8_t blinkBit = 0x80;
 
   explicit CallerTerminal(CallerPage& page) : page_(page) {}
 
@@ -105,6 +107,7 @@ class CallerTerminal : public ParserActions {
   // Text and lines.
   ParserFlow writeText(std::span<const std::uint8_t> bytes);
   ParserFlow insertText(std::span<const std::uint8_t> bytes);
+  ParserFlow writeCopies(std::uint8_t character, unsigned times);
   ParserFlow lineFeed();
   ParserFlow writeRepeated(std::span<const std::uint8_t> pattern, unsigned times);
   ParserFlow stopAtRowLimit();
@@ -122,9 +125,20 @@ class CallerTerminal : public ParserActions {
   void deleteCharacter();
 
   // The screen on the page.
-  std::span<PageCell> screenRow(int row);
+  std::span<PageCell> screenRow(int row) {
+    // The row written last, most often: a page's rows never move once made.
+    return screenTop_ + row == cachedPageRow_ ? cachedRow_ : screenRowOnThePage(row);
+  }
+  std::span<PageCell> screenRowOnThePage(int row);
   void fillArea(Area area, PageCell cell);
-  void setRendition(const Rendition& rendition);
+  void setRendition(const Rendition& rendition) {
+    rendition_ = rendition;
+    std::uint8_t foreground = rendition.reverse ? rendition.background : rendition.foreground;
+    const std::uint8_t background = rendition.reverse ? rendition.foreground : rendition.background;
+    if (rendition.bright) foreground |= brightBit;
+    if (rendition.concealed) foreground = background;
+    attribute_ = static_cast<std::uint8_t>(foreground | (background << 4) | (rendition.blink ? blinkBit : 0));
+  }
   PageCell blankInCurrentAttribute() const { return PageCell{' ', attribute_}; }
 
   CallerPage& page_;

@@ -99,10 +99,18 @@ std::size_t DisplayParser::feed(std::span<const std::uint8_t> bytes) {
         at = run;
         continue;
       }
-      if (*at == escape && at + 1 < end && at[1] == '[') {  // the usual start of a sequence, at once
-        beginEscape();
+      if (*at == escape && at + 1 < end && at[1] == '[') {
+        if (const std::size_t taken = takeWholeSequence(at, end)) {
+          at += taken;
+          continue;
+        }
+        beginEscape();  // one cut off by the end of the input, or with other bytes: byte by byte
         state_ = State::controlSequence;
         at += 2;
+        continue;
+      }
+      if (const std::size_t taken = takeWholeAvatarCommand(at, end)) {
+        at += taken;
         continue;
       }
     } else if (state_ == State::controlSequence) {
@@ -157,6 +165,56 @@ const std::uint8_t* DisplayParser::readParameters(const std::uint8_t* at, const 
   parameterIndex_ = index;
   parameterStarted_ = started;
   return at;
+}
+
+// The usual control sequence, ESC [ then digits and ';' and a final byte, standing whole in the
+// input: read in one loop and handed over as the byte-by-byte path would; 0 for any other.
+std::size_t DisplayParser::takeWholeSequence(const std::uint8_t* at, const std::uint8_t* end) {
+  constexpr std::size_t kept = ControlSequence::maxParameters;
+  const std::uint8_t* byte = at + 2;
+  std::size_t index = 0;
+  std::uint32_t value = 0;
+  for (; byte < end; ++byte) {
+    const auto digit = static_cast<std::uint32_t>(*byte) - '0';
+    if (digit <= 9) {
+      value = std::min<std::uint32_t>(value * 10 + digit, ControlSequence::maxValue);
+    } else if (*byte == ';') {
+      if (index < kept) sequence_.parameters[index] = value;
+      ++index;
+      value = 0;
+    } else {
+      break;
+    }
+  }
+  if (byte == end || *byte < 0x40 || *byte > 0x7E) return 0;
+  const bool anyParameter = byte > at + 2;
+  if (anyParameter && index < kept) sequence_.parameters[index] = value;
+  sequence_.count = anyParameter ? std::min(index + 1, kept) : 0;
+  sequence_.privateMarker = 0;
+  sequence_.hasIntermediates = false;
+  sequence_.malformed = false;
+  sequence_.final = *byte;
+  dispatch(actions_.sequence(sequence_));
+  return static_cast<std::size_t>(byte + 1 - at);
+}
+
+// An AVATAR command that stands whole in the input goes to the actions with its arguments where
+// they are, as the byte-by-byte path would hand them over; 0 when there is none at `at`.
+std::size_t DisplayParser::takeWholeAvatarCommand(const std::uint8_t* at, const std::uint8_t* end) {
+  const auto available = static_cast<std::size_t>(end - at);
+  if (*at == AvatarCommand::repeatCharacter && available >= 3) {
+    dispatch(actions_.avatar(AvatarCommand{AvatarCommand::repeatCharacter, false, std::span(at + 1, 2)}));
+    return 3;
+  }
+  if (*at != controlV || available < 2) return 0;
+  std::size_t needed = avatarArgumentCount(at[1]);
+  if (at[1] == avatarRepeatPattern) {
+    if (available < 3) return 0;
+    needed = 1 + std::size_t{at[2]} + 1;  // the length, the pattern, the count
+  }
+  if (available < 2 + needed) return 0;
+  dispatch(actions_.avatar(AvatarCommand{at[1], true, std::span(at + 2, needed)}));
+  return 2 + needed;
 }
 
 void DisplayParser::takeInGround(std::uint8_t byte) {

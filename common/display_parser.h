@@ -94,6 +94,8 @@ class DisplayParser {
   static constexpr std::size_t maxAvatarArguments = 1 + 255 + 1;
 
   const std::uint8_t* readParameters(const std::uint8_t* at, const std::uint8_t* end);
+  std::size_t takeWholeSequence(const std::uint8_t* at, const std::uint8_t* end);
+  std::size_t takeWholeAvatarCommand(const std::uint8_t* at, const std::uint8_t* end);
   void takeInGround(std::uint8_t byte);
   void takeInEscape(std::uint8_t byte);
   void takeInControlSequence(std::uint8_t byte);

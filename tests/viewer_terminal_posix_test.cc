@@ -113,8 +113,9 @@ class ViewerInTmux : public ::testing::Test {
 };
 
 TEST_F(ViewerInTmux, ShowsTheAvatarBulletinAsTheAnsiOneAndLeavesTheTerminalAsItWas) {
-  const std::string script = "stty -g > stty.before; '" PITHYVIEW_PROGRAM
-                             "' PITHY.AVT LONG.ANS; echo $? > viewer.rc; stty -g > stty.after; exec sleep 60";
+  const std::string script =
+      "stty -g > stty.before; '" PITHYVIEW_PROGRAM
+      "' PITHY.AVT LONG.ANS; echo $? > viewer.rc; stty -g > stty.now; mv stty.now stty.after; exec sleep 60";
   ASSERT_EQ(
       std::system(
           (tmux_ + " new-session -d -x 80 -y 25 -c " + dir_.path().string() + " \"" + script + "\"").c_str()),

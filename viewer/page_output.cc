@@ -28,7 +28,7 @@ bool blinks(std::uint8_t attribute) { return (attribute & blinkBit) != 0; }
 // The glyphs of cp437.h as four bytes each, for the text loop.
 struct Utf8Glyph {
   std::array<char, 4> bytes{};
-  std::size_t size = 0;
+  std::uint8_t size = 0;
 };
 
 std::array<Utf8Glyph, 256> makeUtf8Glyphs() {
