@@ -254,12 +254,10 @@ void DisplayParser::takeInEscape(std::uint8_t byte) {
     state_ = State::controlSequence;
   } else if (isIntermediateByte(byte)) {
     sequence_.hasIntermediates = true;
-  } else if (byte >= 0x30 && byte <= 0x7E) {
-    state_ = State::ground;  // a complete escape sequence; none does anything on this terminal
+  } else if ((byte >= 0x30 && byte <= 0x7E) || byte == cancel) {
+    state_ = State::ground;  // a complete escape sequence (none does anything here), or dropped
   } else if (byte == escape) {
     beginEscape();
-  } else if (byte == cancel) {
-    state_ = State::ground;
   } else if (byte != del) {
     dropSequenceAndRetake(byte);
   }

@@ -31,7 +31,7 @@ struct DisplayText {
 
 inline constexpr std::size_t sauceRecordSize = 128;
 // The most of a file's end that a record and its comment block (up to 255 lines) take.
-inline constexpr std::size_t maxSauceSpan = sauceRecordSize + 5 + 64 * 255;
+inline constexpr std::size_t maxSauceSpan = sauceRecordSize + 5 + std::size_t{64} * 255;
 
 // The file's text and its SAUCE record, when the file ends with one.
 DisplayText splitSauce(std::span<const std::uint8_t> file);

@@ -67,7 +67,7 @@ bool joinsRun(PageCell cell, std::uint8_t runAttribute) {
 // so that a long page never stands whole in memory a second time.
 class Pieces {
  public:
-  static constexpr std::size_t pieceBytes = 64 * 1024;
+  static constexpr std::size_t pieceBytes = std::size_t{64} * 1024;
   explicit Pieces(const TextSink& sink) : sink_(sink) { text.reserve(pieceBytes + 4096); }
   void rowDone() {
     if (text.size() >= pieceBytes) flush();

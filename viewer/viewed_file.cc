@@ -13,7 +13,7 @@ namespace pithy {
 namespace {
 
 constexpr std::string_view configFileName = "PITHY.CFG";
-constexpr std::size_t readChunkBytes = 64 * 1024;
+constexpr std::size_t readChunkBytes = std::size_t{64} * 1024;
 
 // The file rendered as it is read, at most maxDisplayFileBytes of it; `cut` tells whether more
 // was there.
