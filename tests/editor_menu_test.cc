@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/dos_path.h"
 #include "editor/editor_run.h"
 #include "tests/support/editor_board.h"
 
