@@ -106,51 +106,65 @@ bool folderLockStaysOnThisMachine(int folder) {
 #endif
 }
 
-// PITHY.CFG opened for writing, never created, never truncated; -1 when it cannot be (missing, not
-// writable for this user, a read-only file system) or is no plain file. No byte is written to it.
-int openConfigForLock(const std::string& hostName) {
-  int fd;
-  do {
-    fd = ::open(hostName.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+// PITHY.CFG as this run locks it: the open file and which file it is.
+struct ConfigFile {
+  std::intptr_t& handle;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// Opens PITHY.CFG for writing, never creating or truncating it: under its name as written, else
+// as the host's names match it without regard to case. False when it cannot be opened so (missing,
+// not writable for this user, a read-only file system) or is no plain file. No byte is written.
+bool openConfigForLock(ConfigFile& config) {
+  const auto openForWriting = [](const std::string& name) {
+    int fd;
+    do {
+      fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  };
+  int fd = openForWriting(configFileName);
+  if (fd < 0 && errno == ENOENT) fd = openForWriting(hostPath(configFileName));
+  if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return -1;
+    return false;
   }
-  return fd;
+  config.handle = fd;
+  config.device = st.st_dev;
+  config.inode = st.st_ino;
+  return true;
 }
 
-// True when `hostName` still names the file open on `fd`: a save of PITHYCFG may have renamed a new
-// PITHY.CFG over the one locked here while this run waited, and the next run locks the new one.
-bool stillNamesFile(int fd, const std::string& hostName) {
-  struct stat open {};
+// True when PITHY.CFG still names the file locked here: a save of PITHYCFG may have renamed a new
+// PITHY.CFG over it while this run waited, and the next run locks the new one.
+bool stillNamesLockedFile(const ConfigFile& config) {
   struct stat named {};
-  return ::fstat(fd, &open) == 0 && ::stat(hostName.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-         open.st_ino == named.st_ino;
+  const bool found =
+      ::stat(configFileName, &named) == 0 || ::stat(hostPath(configFileName).c_str(), &named) == 0;
+  return found && named.st_dev == config.device && named.st_ino == config.inode;
 }
 
-Attempt lockConfigOnce(std::intptr_t& handle, const std::string& hostName) {
+Attempt lockConfigOnce(ConfigFile& config) {
 #ifdef F_OFD_SETLK
-  if (handle < 0) handle = openConfigForLock(hostName);
-  if (handle < 0) return Attempt::unavailable;
+  if (config.handle < 0 && !openConfigForLock(config)) return Attempt::unavailable;
   struct flock byte {};
   byte.l_type = F_WRLCK;
   byte.l_whence = SEEK_SET;
   byte.l_start = configLockByte;
   byte.l_len = 1;
-  if (::fcntl(static_cast<int>(handle), F_OFD_SETLK, &byte) != 0) {
+  if (::fcntl(static_cast<int>(config.handle), F_OFD_SETLK, &byte) != 0) {
     if (errno == EAGAIN || errno == EACCES || errno == EINTR) return Attempt::busy;
-    closeHandle(handle);
+    closeHandle(config.handle);
     return Attempt::unavailable;
   }
-  if (stillNamesFile(static_cast<int>(handle), hostName)) return Attempt::taken;
-  closeHandle(handle);  // the lock goes with the replaced file; the next try opens the new one
+  if (stillNamesLockedFile(config)) return Attempt::taken;
+  closeHandle(config.handle);  // the lock goes with the replaced file; the next try opens the new one
   return Attempt::busy;
 #else
-  (void)handle;
-  (void)hostName;
+  (void)config;
   return Attempt::unavailable;
 #endif
 }
@@ -182,8 +196,8 @@ bool BoardLock::acquire(std::chrono::milliseconds patience) {
     if (!folderLocked) closeHandle(folderHandle_);
     folderSeenByAll = folderLocked && !folderLockStaysOnThisMachine(folder);
   }
-  const std::string configName = hostPath(configFileName);
-  const Attempt config = retryUntil(deadline, [&] { return lockConfigOnce(configHandle_, configName); });
+  ConfigFile configFile{configHandle_};
+  const Attempt config = retryUntil(deadline, [&configFile] { return lockConfigOnce(configFile); });
   if (config == Attempt::busy) {
     closeHandle(configHandle_);
     closeHandle(folderHandle_);
