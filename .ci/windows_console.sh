@@ -4,7 +4,9 @@
 # buffers (a Wine console exists only for a program started on a terminal, so that test group runs
 # under script(1)); PITHYCFG.exe in tmux against the Linux build (tests/windows_console_tmux.sh);
 # PITHY.exe's log into a file (the Linux log's lines, ending in CR LF) and PITHYCFG.exe's keys from
-# a pipe; the ZIP that cpack makes; the Task Scheduler examples.
+# a pipe; the ZIP that cpack makes (its one folder PITHY, its texts in CR LF, no Linux file) and
+# its layout as README.TXT uses it, with pithy-schtasks.cmd's checks and its task's line under Wine;
+# the Task Scheduler examples.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
