@@ -182,7 +182,6 @@ BoardLock::~BoardLock() {
 bool BoardLock::acquire(std::chrono::milliseconds patience) {
   if (held()) return true;
   const auto deadline = Clock::now() + patience;
-  bool folderLocked = false;
   bool folderSeenByAll = false;
   const int folder = openFolder();
   if (folder >= 0) {
@@ -192,9 +191,11 @@ bool BoardLock::acquire(std::chrono::milliseconds patience) {
       closeHandle(folderHandle_);
       return false;
     }
-    folderLocked = result == Attempt::taken;
-    if (!folderLocked) closeHandle(folderHandle_);
-    folderSeenByAll = folderLocked && !folderLockStaysOnThisMachine(folder);
+    if (result == Attempt::taken) {
+      folderSeenByAll = !folderLockStaysOnThisMachine(folder);
+    } else {
+      closeHandle(folderHandle_);
+    }
   }
   ConfigFile configFile{configHandle_};
   const Attempt config = retryUntil(deadline, [&configFile] { return lockConfigOnce(configFile); });
