@@ -49,6 +49,10 @@ struct GeneratorRun {
 // exitBoardBusy, having read and changed nothing.
 inline constexpr std::string_view boardBusyMessage =
     "Another PITHY run is busy with this board.  Nothing was changed.";
+// The line of a run that holds no lock that every other run of the board meets (PITHY.CFG cannot
+// be locked on a share, or nothing can be locked at all); the run goes on.
+inline constexpr std::string_view unserialisedBoardMessage =
+    "PITHY.CFG cannot be locked, so runs of this board are not serialised.";
 
 // The whole run, from the first console colour to the exit restore, holding the board lock
 // throughout; while another run holds it, this one waits for at most `lockPatience`.
