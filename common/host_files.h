@@ -87,8 +87,8 @@ class InputFile {
 // known in advance.
 //
 // - Atomically, wherever a new file can be to everyone else exactly what the old one was: its
-//   folder takes a new file from this user, and on POSIX hosts the target has one name (no other
-//   hard link) and no mount of its own, and the new file can be given the target's owner, group
+//   folder takes a new file from this user, the target has one name (no other hard link), and on
+//   POSIX hosts it has no mount of its own and the new file can be given the target's owner, group
 //   and permission bits (by root, or by the owner for a group he belongs to) and holds the same
 //   extended attributes (an access control list, a security label), each checked on the new
 //   file, not assumed. The new contents are written beside the target, reach the disk before
@@ -96,10 +96,11 @@ class InputFile {
 //   after a run finds either the old file or the whole new one; a reader that has the old file
 //   open keeps reading it whole. A target that does not exist yet is created so, with the usual
 //   permissions of a new file.
-// - In place otherwise: a folder that takes no new file from this user; on POSIX hosts also a
-//   file that belongs to another user or to a group the new file could not get, one with a
-//   second name or a mount of its own, or with attributes a new file would not carry; on Windows
-//   a file that another program keeps open and will not let be replaced. The target is opened
+// - In place otherwise: a folder that takes no new file from this user, a file with a second
+//   name; on POSIX hosts also a file that belongs to another user or to a group the new file
+//   could not get, one with a mount of its own, or with attributes a new file would not carry; on
+//   Windows a file that another program keeps open and will not let be replaced (a sharing
+//   violation that outlasts a wait of a second). The target is opened
 //   for writing when the ReplacementFile is made, its old contents stay untouched until the
 //   commit, and the new contents wait in memory. The commit writes them over the old ones from
 //   the first byte in one write, cuts the file to their length and waits until it is on the
