@@ -49,12 +49,14 @@ void appendNumber(std::string& out, int value) {
 }  // namespace
 
 TerminalPresenter::TerminalPresenter(ByteSink& sink, MonotonicClock& clock, TerminalWindow& window,
-                                     TerminalExitState& exitState, TerminalFeatures features)
+                                     TerminalExitState& exitState, TerminalFeatures features,
+                                     ScreenNeed needed)
     : sink_(sink),
       clock_(clock),
       window_(window),
       exit_(exitState),
       features_(features),
+      needed_(needed),
       size_(window.size()) {
   out_.reserve(Console::screenBytes * 4);
 }
@@ -218,7 +220,7 @@ void TerminalPresenter::enterFullScreen() {
 }
 
 bool TerminalPresenter::noticeWanted() const {
-  return fullScreen_ && waitsForKeys_ && !ending_ && !screenIsLargeEnough(size_.columns, size_.rows);
+  return fullScreen_ && waitsForKeys_ && !ending_ && !screenIsLargeEnough(size_.columns, size_.rows, needed_);
 }
 
 void TerminalPresenter::drawFrame() {
@@ -249,7 +251,7 @@ void TerminalPresenter::drawNotice() {
   moveTo(1, 1);
   out_ += eraseScreenBelowSequence;
   int row = 0;
-  for (const std::string& line : smallScreenNoticeLines(size_.columns, size_.rows)) {
+  for (const std::string& line : smallScreenNoticeLines(size_.columns, size_.rows, needed_)) {
     if (row == size_.rows) break;
     moveTo(++row, 1);
     out_ += line;

@@ -42,7 +42,7 @@ bool isConsole(HANDLE handle) {
 // Standard input and output are binary: the headless lines end in CR LF of their own, and a
 // bulletin written to standard output keeps its bytes. The session is there in every case, for
 // the control handler.
-HostConsole::HostConsole(HeadlessOutput headless) {
+HostConsole::HostConsole(HeadlessOutput headless, ScreenNeed needed) {
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   const bool drawOnConsole = isConsole(output);
@@ -56,7 +56,7 @@ HostConsole::HostConsole(HeadlessOutput headless) {
       std::make_unique<TerminalSession>(keysFromConsole ? input : nullptr, drawOnConsole ? output : nullptr);
   ConsolePresenter* consolePresenter = nullptr;
   if (drawOnConsole) {
-    auto presenter = std::make_unique<ConsolePresenter>(output, &terminal_->exitState());
+    auto presenter = std::make_unique<ConsolePresenter>(output, &terminal_->exitState(), needed);
     consolePresenter = presenter.get();
     presenter_ = std::move(presenter);
   } else if (headless == HeadlessOutput::finalScreen) {
