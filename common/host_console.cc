@@ -46,6 +46,7 @@ int runGuarded(Console& console, std::string_view programName, const std::functi
 // line of its own below the last screen.
 int runHostProgram(std::string_view programName, HeadlessOutput headless,
                    const std::function<void(Console&)>& body, ScreenNeed needed) {
+  openMissingStandardStreams();
   std::string endLine;
   int code = 0;
   {

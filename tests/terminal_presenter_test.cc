@@ -44,8 +44,10 @@ class SetWindow : public TerminalWindow {
   SetWindow(int rows, int columns) : current{rows, columns} {}
   TerminalSize size() override { return current; }
   bool takeResized() override { return std::exchange(resized, false); }
+  bool takeHandedBack() override { return std::exchange(handedBack, false); }
   TerminalSize current;
   bool resized = false;
+  bool handedBack = false;
 };
 
 // A console shown by a terminal presenter on a model terminal of the given size.
@@ -475,6 +477,35 @@ TEST(ScreenNeeds, TheWayOutLeavesThePromptBelowTheRowsShown) {
   EXPECT_EQ(rig.terminal.rowText(24), std::string(80, ' '));
   EXPECT_EQ(rig.terminal.cursorRow(), 24);
   EXPECT_EQ(rig.terminal.cursorColumn(), 1);
+}
+
+// After a stop, the terminal was the shell's: the session's restoring bytes, the shell's lines,
+// whatever else ran meanwhile. Handed back, the presenter draws every cell again in its colours,
+// hides the cursor again and puts it where the program has it, as if on a fresh terminal.
+TEST(TerminalPresenter, DrawsTheWholeScreenAgainWhenTheTerminalIsHandedBack) {
+  Rig rig;
+  rig.fillScreen('o', 0x1F);
+  rig.console.setCursorShape(0x20, 0x00);
+  rig.console.moveCursor(30, 12);
+  rig.show();
+  char restore[terminalRestoreMaxBytes];
+  rig.terminal.feed(
+      std::string_view(restore, formatTerminalRestore(rig.exitState, true, restore, sizeof restore)));
+  rig.terminal.feed("\r\n[1]+  Stopped                 PITHYCFG\r\n$ fg\r\nPITHYCFG\r\n");
+  ASSERT_TRUE(rig.terminal.cursorVisible());
+  rig.window.handedBack = true;
+  rig.presenter.keyWanted();  // the key wait woken by SIGCONT
+  rig.terminal.feed(rig.sink.take());
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(rig.terminal.cell(row, column).glyph, U'o') << "row " << row << " column " << column;
+      ASSERT_EQ(rig.terminal.pcAttribute(row, column), 0x1F) << "row " << row << " column " << column;
+    }
+  }
+  EXPECT_FALSE(rig.terminal.cursorVisible());
+  EXPECT_EQ(rig.terminal.cursorRow(), 12);
+  EXPECT_EQ(rig.terminal.cursorColumn(), 30);
+  EXPECT_EQ(rig.terminal.unknown(), std::vector<std::string>{});
 }
 
 struct CursorCase {

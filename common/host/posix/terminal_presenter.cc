@@ -191,9 +191,27 @@ void TerminalPresenter::send() {
 }
 
 void TerminalPresenter::takeResize() {
+  if (window_.takeHandedBack()) forgetTerminal();
   if (!window_.takeResized()) return;
   size_ = window_.size();
   row_ = column_ = unknown;  // a terminal may move its cursor when it reflows
+  if (fullScreen_) {
+    frameValid_ = false;
+    dirty_ = true;
+    noticeShown_ = false;
+  }
+}
+
+// The program was stopped and the terminal was the shell's meanwhile. The session's restoring
+// bytes left it in its own colours with its cursor visible in its own shape, on a fresh line;
+// what it shows now and where its cursor stands are unknown, so a full screen is drawn whole.
+void TerminalPresenter::forgetTerminal() {
+  size_ = window_.size();
+  row_ = column_ = unknown;
+  attribute_ = unknown;
+  cursorVisible_ = true;
+  shape_ = unknown;
+  lineOpen_ = false;
   if (fullScreen_) {
     frameValid_ = false;
     dirty_ = true;

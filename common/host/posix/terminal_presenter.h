@@ -84,7 +84,8 @@ class TerminalPresenter : public Presenter, public KeyScreen {
   bool frameDue();
   bool streamedFrameDue();
   void send();
-  void takeResize();
+  void takeResize();  // a new window size, or the terminal handed back after a stop
+  void forgetTerminal();
   void mirrorLineModeCursor();
   void enterFullScreen();
   bool noticeWanted() const;

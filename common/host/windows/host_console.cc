@@ -73,6 +73,12 @@ HostConsole::HostConsole(HeadlessOutput headless, ScreenNeed needed) {
   console_ = std::make_unique<Console>(*presenter_, *keys_, *clock_);
 }
 
+// A program started without standard handles (Task Scheduler, a service, DETACHED_PROCESS) has
+// none to lose: a handle that a file gets later never takes the place of one, since
+// GetStdHandle keeps answering null. The console falls back to the headless presenter and the
+// pipe keys, whose reads and writes fail and are taken as the end of the keys and a closed log.
+void openMissingStandardStreams() {}
+
 // The presenter goes first, while the console it shows is still there; the session last, putting
 // the console modes back.
 HostConsole::~HostConsole() {
