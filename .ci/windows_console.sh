@@ -63,6 +63,20 @@ sed 's/$/\r/' "$work/linux.screen" | cmp - "$work/windows.screen" || fail "PITHY
 cmp "$work/board-linux/PITHY.CFG" "$work/board-windows/PITHY.CFG" || fail "keys from a pipe saved another PITHY.CFG"
 echo "ok: the same log lines in CR LF, the same keys from a pipe"
 
+echo "== PITHYCFG.exe < keys.txt with the lines of a Notepad file (CR LF), PITHY.exe | head -1"
+printf 'AC:\\BBS\\TEXT\\NEW.ANS\nDNOWHERE\nX\nEyQy\n' > "$work/keys-lf.txt"
+sed 's/$/\r/' "$work/keys-lf.txt" > "$work/keys-crlf.txt"
+for build in linux windows; do rm -rf "$work/keys-$build" && cp -r examples "$work/keys-$build"; done
+(cd "$work/keys-linux" && "$OLDPWD/build/editor/PITHYCFG" < "$work/keys-lf.txt" > /dev/null)
+(cd "$work/keys-windows" && wine "$OLDPWD/build-windows/editor/PITHYCFG.exe" < "$work/keys-crlf.txt" > /dev/null)
+cmp "$work/keys-linux/PITHY.CFG" "$work/keys-windows/PITHY.CFG" || fail "CR LF keys saved another PITHY.CFG than LF keys"
+grep -qa 'C:\\BBS\\TEXT\\NEW.ANS' "$work/keys-windows/PITHY.CFG" || fail "the typed path was not saved"
+code=0
+cp -r examples "$work/head-windows"
+(cd "$work/head-windows" && wine "$OLDPWD/build-windows/generator/PITHY.exe" | head -1 > /dev/null; exit "${PIPESTATUS[0]}") || code=$?
+[ "$code" = 0 ] || fail "PITHY.exe | head -1 ended with exit code $code"
+echo "ok: a Notepad keys file types what its LF twin types; a log reader that goes away ends nothing"
+
 echo "== the Windows ZIP"
 (cd build-windows && cpack >/dev/null)
 zip=build-windows/pithy-4.65-windows-x64.zip

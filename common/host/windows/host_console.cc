@@ -42,7 +42,7 @@ bool isConsole(HANDLE handle) {
 // Standard input and output are binary: the headless lines end in CR LF of their own, and a
 // bulletin written to standard output keeps its bytes. The session is there in every case, for
 // the control handler.
-HostConsole::HostConsole(HeadlessOutput headless) {
+HostConsole::HostConsole(HeadlessOutput headless, ScreenNeed needed) {
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   const bool drawOnConsole = isConsole(output);
@@ -56,7 +56,7 @@ HostConsole::HostConsole(HeadlessOutput headless) {
       std::make_unique<TerminalSession>(keysFromConsole ? input : nullptr, drawOnConsole ? output : nullptr);
   ConsolePresenter* consolePresenter = nullptr;
   if (drawOnConsole) {
-    auto presenter = std::make_unique<ConsolePresenter>(output, &terminal_->exitState());
+    auto presenter = std::make_unique<ConsolePresenter>(output, &terminal_->exitState(), needed);
     consolePresenter = presenter.get();
     presenter_ = std::move(presenter);
   } else if (headless == HeadlessOutput::finalScreen) {
@@ -72,6 +72,12 @@ HostConsole::HostConsole(HeadlessOutput headless) {
   clock_ = std::make_unique<RealClock>();
   console_ = std::make_unique<Console>(*presenter_, *keys_, *clock_);
 }
+
+// A program started without standard handles (Task Scheduler, a service, DETACHED_PROCESS) has
+// none to lose: a handle that a file gets later never takes the place of one, since
+// GetStdHandle keeps answering null. The console falls back to the headless presenter and the
+// pipe keys, whose reads and writes fail and are taken as the end of the keys and a closed log.
+void openMissingStandardStreams() {}
 
 // The presenter goes first, while the console it shows is still there; the session last, putting
 // the console modes back.
