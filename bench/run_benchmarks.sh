@@ -14,7 +14,8 @@
 # run, and the run on the small sample board (start-up, four small files and their replacement)
 # against `fortune` (package fortune-mod), another small program that reads a data file and
 # prints a quotation, and /bin/true, which is the cost of starting any program at all. PITHY runs
-# headless (standard output is a file).
+# headless (standard output is a file). Last, where Google Benchmark is installed, the flushed
+# replacements and the board lock on their own, each against what it cost before.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -190,4 +191,14 @@ if [ -x "$replacement_bench" ]; then
   (cd "$work/replace" && "$replacement_bench" --benchmark_repetitions="$rounds" \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true 2>/dev/null) |
     awk '/_median/ { sub(/\/real_time_median/, "", $1); printf "flush   %-20s median %8s %s\n", $1, $2, $3 }'
+fi
+
+# The board lock on its own, on the same file system: BoardLock (the folder and one byte of
+# PITHY.CFG) against the folder's flock alone, as before PITHY.CFG was locked too.
+board_lock_bench=$root/build-bench/bench/board_lock_bench
+if [ -x "$board_lock_bench" ]; then
+  mkdir -p "$work/lock"
+  (cd "$work/lock" && "$board_lock_bench" --benchmark_repetitions="$rounds" \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true 2>/dev/null) |
+    awk '/_median/ { sub(/\/real_time_median/, "", $1); printf "lock    %-20s median %8s %s\n", $1, $2, $3 }'
 fi

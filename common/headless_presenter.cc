@@ -44,10 +44,9 @@ std::vector<std::string> LineResolver::takeLines() {
 }
 
 HeadlessTranscript::~HeadlessTranscript() {
-  flush();
   const std::string& rest = lines_.pendingLine();
   if (rest.find_first_not_of(' ') != std::string::npos) emit(rest);
-  std::fflush(out_);
+  flush();
 }
 
 void HeadlessTranscript::textWritten(std::string_view bytes, std::uint8_t) {
@@ -57,11 +56,14 @@ void HeadlessTranscript::textWritten(std::string_view bytes, std::uint8_t) {
   }
 }
 
-void HeadlessTranscript::flush() { std::fflush(out_); }
+void HeadlessTranscript::flush() {
+  if (!logClosed_ && std::fflush(out_) != 0) logClosed_ = true;
+}
 
 void HeadlessTranscript::emit(const std::string& line) {
+  if (logClosed_) return;
   const std::string text = trimmedUtf8(line) + lineEnd_;
-  std::fwrite(text.data(), 1, text.size(), out_);
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::ferror(out_)) logClosed_ = true;
 }
 
 std::vector<std::string> screenAsUtf8Lines(const Console& console) {

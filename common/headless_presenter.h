@@ -5,6 +5,8 @@
 // gives (a line feed; CR LF on Windows), with carriage returns and backspaces resolved so that each
 // line reads as it finally stood on the screen.
 // Direct screen writes are not printed and a tone prints nothing: the output is the sysop's log.
+// A log that can no longer be written (its reader went away: PITHY | head -1; a full disk) stops
+// there, and the run goes on: its exit code is the run's own.
 //
 // FinalScreenPresenter prints nothing while the program runs and, at exit, the 80x25 screen as 25
 // lines of UTF-8 text with trailing blanks trimmed, each ending in the same line end.
@@ -46,6 +48,7 @@ class HeadlessTranscript : public Presenter {
   std::FILE* out_;
   std::string lineEnd_;
   LineResolver lines_;
+  bool logClosed_ = false;  // a write failed: nothing more is written
 };
 
 class FinalScreenPresenter : public Presenter {

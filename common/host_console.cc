@@ -45,11 +45,12 @@ int runGuarded(Console& console, std::string_view programName, const std::functi
 // The line for standard error waits until the terminal is handed back, so that it comes on a
 // line of its own below the last screen.
 int runHostProgram(std::string_view programName, HeadlessOutput headless,
-                   const std::function<void(Console&)>& body) {
+                   const std::function<void(Console&)>& body, ScreenNeed needed) {
+  openMissingStandardStreams();
   std::string endLine;
   int code = 0;
   {
-    HostConsole host(headless);
+    HostConsole host(headless, needed);
     Console& console = host.console();
     code = runNotingEnd(
         console, programName, [&] { body(console); }, endLine);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/console.h"
+#include "common/small_screen_notice.h"
 
 namespace pithy {
 
@@ -21,7 +22,9 @@ class TerminalSession;
 
 class HostConsole {
  public:
-  explicit HostConsole(HeadlessOutput headless);
+  // needed: the part of the screen that the program draws on; a smaller window shows the
+  // small-window notice while the program waits for a key.
+  explicit HostConsole(HeadlessOutput headless, ScreenNeed needed = wholeScreen);
   ~HostConsole();
   Console& console() { return *console_; }
 
@@ -42,8 +45,16 @@ bool standardOutputIsScreen();
 // input ended while a key was wanted. The presenter is flushed on every way out.
 int runGuarded(Console& console, std::string_view programName, const std::function<void()>& body);
 
-// main() of each program: builds the host console and runs the body under the guard.
+// main() of each program: makes sure of the standard streams, builds the host console and runs
+// the body under the guard. `needed` is the part of the screen the program draws on.
 int runHostProgram(std::string_view programName, HeadlessOutput headless,
-                   const std::function<void(Console&)>& body);
+                   const std::function<void(Console&)>& body, ScreenNeed needed = wholeScreen);
+
+// Standard input, output and error as a program needs them before it opens any file. On a host
+// where a new file takes the lowest free descriptor, one that the program was started without
+// (closed by a scheduler or a daemon) is opened on the null device first, so that no file opened
+// later takes its number and gets the console's text or gives its keys. runHostProgram calls it
+// first of all; the --help and --version answers before it open nothing.
+void openMissingStandardStreams();
 
 }  // namespace pithy

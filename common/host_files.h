@@ -78,22 +78,48 @@ class InputFile {
   std::string hostName_;
 };
 
-// The new contents of a file, written beside it and put in its place only by commit(), so that
-// a run that fails at any point leaves the old file exactly as it was and no temporary file.
-// Where the file system allows, the new contents have no name at all until the commit, so even a
-// killed process leaves nothing behind; elsewhere a hidden temporary file stands beside the target
-// and is removed on every way out but a kill.
-// The new contents reach the disk before they take the target's name, and the folder after the
-// rename, so that a power cut soon after a run finds either the old file or the whole new one.
+// The new contents of a file, prepared when the ReplacementFile is made and put in place only by
+// commit(), so that a run that fails at any point before its commits leaves every old file
+// exactly as it was and no temporary file. Making one decides how its target is replaced, and a
+// target that cannot be replaced at all fails there, with the run-time error of a failed create
+// (5 for a file this user may not write), before anything changes: a program that makes all of
+// its files before it commits the first changes either all of them or none wherever that can be
+// known in advance.
+//
+// - Atomically, wherever a new file can be to everyone else exactly what the old one was: its
+//   folder takes a new file from this user, the target has one name (no other hard link), and on
+//   POSIX hosts it has no mount of its own and the new file can be given the target's owner, group
+//   and permission bits (by root, or by the owner for a group he belongs to) and holds the same
+//   extended attributes (an access control list, a security label), each checked on the new
+//   file, not assumed. The new contents are written beside the target, reach the disk before
+//   they take its name, and the folder is flushed after the rename, so that a power cut soon
+//   after a run finds either the old file or the whole new one; a reader that has the old file
+//   open keeps reading it whole. A target that does not exist yet is created so, with the usual
+//   permissions of a new file.
+// - In place otherwise: a folder that takes no new file from this user, a file with a second
+//   name; on POSIX hosts also a file that belongs to another user or to a group the new file
+//   could not get, one with a mount of its own, or with attributes a new file would not carry; on
+//   Windows a file that another program keeps open and will not let be replaced (a sharing
+//   violation that outlasts a wait of a second). The target is opened
+//   for writing when the ReplacementFile is made, its old contents stay untouched until the
+//   commit, and the new contents wait in memory. The commit writes them over the old ones from
+//   the first byte in one write, cuts the file to their length and waits until it is on the
+//   disk. Every name of the file, its owner, group, permissions and attributes stay as they were.
+//   A reader at that moment may see new contents followed by the rest of the old, but never an
+//   empty file; a crash at that moment can leave such a mix.
+// - As it goes: a target that is no regular file (a device such as /dev/null or /dev/full, a
+//   pipe) is written as the bytes come; an empty name writes to standard output.
+//
+// A target that nobody may write (no write bit at all; on Windows the read-only attribute) is
+// refused as read-only, also for root. A symbolic link has the file it points to replaced.
+// On POSIX hosts the new file of an atomic replacement has no name at all until the commit where
+// the file system allows (O_TMPFILE), so even a killed process leaves nothing behind; elsewhere a
+// hidden temporary file stands beside the target and is removed on every way out but a kill.
 // Where several replacements in one folder are under way, the folder is flushed once, after the
 // last of their commits.
 // On Windows the new contents stand beside the target under a hidden name, marked for deletion
-// until the commit (so a killed run leaves nothing either), and take its place by ReplaceFileW.
-// A target that nobody may write (no write bit at all; on Windows the read-only attribute) is
-// refused as read-only.
-// An existing target keeps its permission bits; a symbolic link has the file it points to
-// replaced. A target that is not a regular file (a device such as /dev/null or /dev/full) is
-// written in place. An empty name writes to standard output.
+// until the commit (so a killed run leaves nothing either), and take its place by ReplaceFileW,
+// which keeps the target's attributes and security.
 class ReplacementFile {
  public:
   explicit ReplacementFile(std::string_view dosName);
@@ -101,23 +127,32 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
+  // Adds to the new contents. An atomic replacement sends them on to its new file as they grow;
+  // one written in place keeps them all for the commit.
   void write(std::string_view bytes);
   void write(std::span<const std::uint8_t> bytes);
   // Writes out what has been written so far, so that a failed write is reported at the step that
-  // made it; a failure is a RuntimeError.
+  // made it; a failure is a RuntimeError. A file written in place has nothing written before its
+  // commit.
   void flush();
   // Writes out everything and starts sending it to the disk; a failure is a RuntimeError. Nothing
   // more can be written afterwards.
   void finish();
-  // Finishes the file and waits until its contents are on the disk; a failure is a RuntimeError.
-  // Files that are all finished before the first of them is waited for reach the disk together,
-  // which costs less than one after the other.
+  // Finishes the file and waits until its contents are on the disk; a file written in place
+  // takes the room on the disk that its new contents need instead, so that a full disk shows
+  // here too. A failure is a RuntimeError; a program that waits for all of its files before the
+  // first commit then leaves every target as it was. Files that are all finished before the
+  // first of them is waited for reach the disk together, which costs less than one after the
+  // other.
   void waitUntilOnDisk();
-  // Puts the file, on the disk, in place of the target, and makes the rename durable.
+  // Puts the new contents in place of the target, on the disk: renames the new file over it and
+  // makes the rename durable, or writes the old file over and flushes it.
   void commit();
 
  private:
-  enum class Kind { inPlace, unnamed, named };
+  // inPlace: written as it goes (a device, standard output); overwrite: an existing file written
+  // over at the commit; unnamed, named: a new file beside the target, renamed over it.
+  enum class Kind { inPlace, overwrite, unnamed, named };
   void openBeside(const std::string& folder, const std::string& base, unsigned mode);
   void flushBuffer();
   void closeFile();
@@ -126,7 +161,7 @@ class ReplacementFile {
   std::string targetName_;  // host name of the file that is replaced
   std::string tempName_;    // the hidden name beside the target, once there is one
   Kind kind_ = Kind::inPlace;
-  std::intptr_t fd_ = -1;  // the host's descriptor or handle of the new contents
+  std::intptr_t fd_ = -1;  // the host's descriptor or handle of the new file, or of the target
   bool ownsFd_ = true;
   bool tempNamed_ = false;  // a temporary file with a name stands on disk
   bool finished_ = false;

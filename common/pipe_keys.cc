@@ -15,8 +15,11 @@ constexpr std::uint8_t scanLeft = 75;
 
 std::optional<std::uint8_t> PipeKeyDecoder::nextKey() {
   if (scanCode_) return std::exchange(scanCode_, std::nullopt);
-  const std::optional<std::uint8_t> byte = nextByte(waitWithoutEnd);
+  std::optional<std::uint8_t> byte = nextByte(waitWithoutEnd);
+  // The line feed of a CR LF line end: its Enter came with the CR.
+  if (byte == '\n' && std::exchange(afterCarriageReturn_, false)) byte = nextByte(waitWithoutEnd);
   if (!byte) return std::nullopt;
+  afterCarriageReturn_ = *byte == '\r';
   if (*byte == '\n') return enterKey;
   if (*byte != escapeByte) return byte;
   const std::optional<std::uint8_t> second = nextByte(escapeWaitMillis);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Keys from standard input when it is not a terminal or console: a script or a pipe. Each byte is
-// a key, except that a line feed is Enter (13) and ESC [ C and ESC [ D are the Right and Left
+// a key, except that every line end is one Enter (13), as a text file of any host ends its lines:
+// CR LF (Notepad), a lone line feed or a lone CR; and ESC [ C and ESC [ D are the Right and Left
 // arrows (0 then 77, 0 then 75). An ESC that no byte follows within a short wait is a key of its
 // own. When the input ends, every later call says so at once: no key is invented and nothing spins.
 //
@@ -35,6 +36,7 @@ class PipeKeyDecoder : public KeySource {
   void unread(std::uint8_t byte) { unread_.push_front(byte); }
 
   bool ended_ = false;
+  bool afterCarriageReturn_ = false;  // the last byte taken as a key was CR
   std::deque<std::uint8_t> unread_;
   std::optional<std::uint8_t> scanCode_;  // the second half of an arrow key
 };

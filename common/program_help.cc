@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "common/program_help.h"
 
+#include "common/version.h"
+
 namespace pithy {
 namespace {
 
@@ -18,8 +20,7 @@ std::string helpText(const ProgramHelp& help) {
 }
 
 std::string versionText(std::string_view programName) {
-  return std::string(programName) +
-         " " PITHY_VERSION
+  return std::string(programName) + " " + std::string(suiteVersion) +
          "\nCopyright (c) 2026 The PITHY authors\n"
          "MIT licence: free to use, copy, change and pass on, without warranty (LICENSE).\n";
 }

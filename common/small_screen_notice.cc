@@ -7,18 +7,17 @@
 
 namespace pithy {
 
-std::string smallScreenNotice(int columns, int rows) {
+std::string smallScreenNotice(int columns, int rows, ScreenNeed needed) {
   return "This window is " + std::to_string(columns) + "x" + std::to_string(rows) + "; it needs " +
-         std::to_string(screenColumnsNeeded) + "x" + std::to_string(screenRowsNeeded) +
-         ". Make it larger to go on.";
+         std::to_string(needed.columns) + "x" + std::to_string(needed.rows) + ". Make it larger to go on.";
 }
 
-bool screenIsLargeEnough(int columns, int rows) {
-  return columns >= screenColumnsNeeded && rows >= screenRowsNeeded;
+bool screenIsLargeEnough(int columns, int rows, ScreenNeed needed) {
+  return columns >= needed.columns && rows >= needed.rows;
 }
 
-std::vector<std::string> smallScreenNoticeLines(int columns, int rows) {
-  const std::string notice = smallScreenNotice(columns, rows);
+std::vector<std::string> smallScreenNoticeLines(int columns, int rows, ScreenNeed needed) {
+  const std::string notice = smallScreenNotice(columns, rows, needed);
   const std::string_view text = notice;
   const std::size_t width = static_cast<std::size_t>(std::max(columns - 1, 1));
   std::vector<std::string> lines;

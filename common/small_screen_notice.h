@@ -1,24 +1,32 @@
 // SPDX-License-Identifier: MIT
-// What a terminal or console window smaller than the programs' 80x25 screen shows instead of a
-// cut-off screen, until it is made large enough.
+// What a terminal or console window too small for the part of the screen that a program draws on
+// shows instead of a cut-off screen, until it is made large enough.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "common/console.h"
+
 namespace pithy {
 
-inline constexpr int screenColumnsNeeded = 80;
-inline constexpr int screenRowsNeeded = 25;
+// The part of the 80x25 screen that a program draws on, from its top-left cell: the smallest
+// window that shows all of it. Each program states its own; the whole screen unless it says less.
+struct ScreenNeed {
+  int columns = Console::columns;
+  int rows = Console::rows;
+};
 
-// One short line naming the size needed and the size found, e.g.
+inline constexpr ScreenNeed wholeScreen{};
+
+// One short line naming the size found and the size needed, e.g.
 // "This window is 60x20; it needs 80x25. Make it larger to go on."
-std::string smallScreenNotice(int columns, int rows);
+std::string smallScreenNotice(int columns, int rows, ScreenNeed needed = wholeScreen);
 
-bool screenIsLargeEnough(int columns, int rows);
+bool screenIsLargeEnough(int columns, int rows, ScreenNeed needed = wholeScreen);
 
 // The notice cut into lines, each shorter than the window is wide (so that none touches the last
 // column): each sentence on lines of its own, cut at spaces; a word longer than a line is cut.
-std::vector<std::string> smallScreenNoticeLines(int columns, int rows);
+std::vector<std::string> smallScreenNoticeLines(int columns, int rows, ScreenNeed needed = wholeScreen);
 
 }  // namespace pithy

@@ -175,7 +175,8 @@ bool confirmed(EditorRun& run) {
 }
 
 // The new PITHY.CFG is written beside the old one and renamed into place, so a save that fails
-// leaves the old file exactly as it was.
+// leaves the old file exactly as it was; where a new file could not be what the old one was to
+// others, the old file is written over in place, whole and at once (replaceFileContents decides).
 void saveConfig(const ConfigRecord& config) {
   const ConfigBytes bytes = encodeConfigRecord(config);
   replaceFileContents(EditorRun::configFileName, bytes);

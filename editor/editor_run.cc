@@ -150,7 +150,8 @@ void loadOrCreateConfig(EditorRun& run) {
   const std::optional<std::vector<std::uint8_t>> record =
       readFirstRecord(EditorRun::configFileName, configRecordSize, OpenMode::readWrite);
   // A file shorter than one record fails its read as any read past the end does.
-  if (!record) throw RuntimeError(errorReadPastEnd, EditorRun::configFileName, hostPath(EditorRun::configFileName));
+  if (!record)
+    throw RuntimeError(errorReadPastEnd, EditorRun::configFileName, hostPath(EditorRun::configFileName));
   run.config =
       decodeConfigRecord(std::span<const std::uint8_t, configRecordSize>(record->data(), configRecordSize));
 }

@@ -12,6 +12,7 @@
 #include "common/config_record.h"
 #include "common/console.h"
 #include "common/screen.h"
+#include "common/small_screen_notice.h"
 
 namespace pithy {
 
@@ -47,6 +48,10 @@ struct MenuScreen {
   static constexpr int rescanRow = 19;
   static constexpr int saveRow = 20;
   static constexpr int exitRow = 21;
+
+  // The menu and its messages are drawn on rows 1 to 24; row 25 stays empty, so a window of
+  // 80x24 (most terminals' size) shows all of it.
+  static constexpr ScreenNeed screenNeed{Console::columns, secondMessageLine};
 };
 
 // The colours the editor draws in, all on black.

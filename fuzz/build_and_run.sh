@@ -6,9 +6,9 @@
 #   fuzz/build_and_run.sh [SECONDS] [TARGET...]    default 20 seconds, every target
 #   FUZZ_BUILD_ONLY=1 fuzz/build_and_run.sh        build, run nothing
 #
-# Targets: config_record, quote_reader, pithy_run, key_decoder, caller_terminal. Builds go to fuzz/build/, new
-# corpus entries to fuzz/build/work/<target>/ (the seeds in fuzz/corpus/ are only read), crashes
-# to fuzz/build/artifacts/. Exits non-zero when a target finds anything.
+# Targets: config_record, quote_reader, pithy_run, key_decoder, caller_terminal. Builds go to
+# fuzz/build/, new corpus entries to fuzz/build/work/<target>/ (the seeds in fuzz/corpus/ are only
+# read), crashes to fuzz/build/artifacts/. Exits non-zero when a target finds anything.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
@@ -17,9 +17,7 @@ seconds="${1:-20}"
 shift || true
 
 cxx="${CXX_FUZZ:-clang++}"
-# The version the programs print, as CMake passes it to them.
-version=$(sed -n 's/^project(pithy VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Werror -I "$root" -DPITHY_VERSION="\"$version\""
+flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Werror -I "$root"
        -fsanitize=address,undefined -fno-sanitize-recover=undefined)
 
 targets=(config_record quote_reader pithy_run key_decoder caller_terminal)

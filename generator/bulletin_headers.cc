@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// writeBulletinHeaders: creates the three bulletins (each beside its target until commitRun) and
-// writes the framed header into each, in its own code set.
+// writeBulletinHeaders: prepares the three bulletins (each beside its target, or in memory for
+// one written over in place, until commitRun) and writes the framed header into each, in its own
+// code set.
 //
 // A header row is 79 screen columns. In the ANSI and Avatar bulletins it is a right half block,
 // a frame of 77 columns and a left half block; in the ASCII bulletin the frame is all 79 columns.

@@ -4,8 +4,10 @@
 // startUp prepares the console, loads PITHY.CFG, paints the start-up screen and reads PITHY.IDX;
 // writeBulletinHeaders opens the three bulletins; selectQuote finds the quote and prepares the
 // next PITHY.IDX; writeBulletinBody finishes the bulletins. Nothing reaches its place on disk
-// before commitRun: every bulletin and the new PITHY.IDX are written beside their targets and put
-// in place together at the end, so a failed run leaves the board's files as it found them.
+// before commitRun: every bulletin and the new PITHY.IDX is prepared before the first changes,
+// each decided as an atomic replacement or as a file written over in place (and opened for it),
+// and all are put in place together at the end, so a failed run leaves the board's files as it
+// found them.
 #pragma once
 
 #include <array>
@@ -49,6 +51,10 @@ struct GeneratorRun {
 // exitBoardBusy, having read and changed nothing.
 inline constexpr std::string_view boardBusyMessage =
     "Another PITHY run is busy with this board.  Nothing was changed.";
+// The line of a run that holds no lock that every other run of the board meets (PITHY.CFG cannot
+// be locked on a share, or nothing can be locked at all); the run goes on.
+inline constexpr std::string_view unserialisedBoardMessage =
+    "PITHY.CFG cannot be locked, so runs of this board are not serialised.";
 
 // The whole run, from the first console colour to the exit restore, holding the board lock
 // throughout; while another run holds it, this one waits for at most `lockPatience`.
@@ -58,8 +64,9 @@ void startUp(GeneratorRun& run);
 void writeBulletinHeaders(GeneratorRun& run);
 void selectQuote(GeneratorRun& run);
 void writeBulletinBody(GeneratorRun& run);
-// Flushes the three finished bulletins and the new PITHY.IDX to the disk together, then puts the
-// bulletins in place, then the new PITHY.IDX.
+// Flushes the three finished bulletins and the new PITHY.IDX to the disk together (a file written
+// over in place takes its room on the disk instead), then puts the bulletins in place, then the
+// new PITHY.IDX.
 void commitRun(GeneratorRun& run);
 
 // The error signal that marks a reported failure: 1000 Hz for 500 ms, then silence.

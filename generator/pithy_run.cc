@@ -131,6 +131,8 @@ void runPithy(Console& console, std::chrono::milliseconds lockPatience) {
     console.writeLine(boardBusyMessage);
     console.endProgram(exitBoardBusy);
   }
+  // A board without PITHY.CFG ends at start-up having changed nothing: there is nothing to say.
+  if (!boardLock.serialised() && fileExists(configFileName)) console.writeLine(unserialisedBoardMessage);
   GeneratorRun run(console);
   console.textColour(white);
   console.textBackground(blue);

@@ -88,7 +88,8 @@ void fallBackToFirstLine(GeneratorRun& run) {
   run.quoteFile->reopen();
 }
 
-// The next number, written into a new PITHY.IDX beside the old one; commitRun puts it in place.
+// The next number, prepared as the new PITHY.IDX (beside the old one, or in memory for one written
+// over in place); commitRun puts it in place.
 void updateSequence(GeneratorRun& run) {
   run.nextIndexFile = std::make_unique<ReplacementFile>(indexFileName);
   run.indexValue =

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // commitRun: the end of a run on disk. Until here every bulletin and the new PITHY.IDX stand beside
-// their targets; a run that fails before this point leaves the board's files as it found them.
+// their targets, or wait in memory to be written over them in place; a run that fails before
+// this point leaves the board's files as it found them.
 #include "generator/generator_run.h"
 
 namespace pithy {
@@ -11,7 +12,8 @@ void commitRun(GeneratorRun& run) {
   // Every bulletin and the new PITHY.IDX complete and on the disk before the first one replaces
   // its target: a file that cannot be flushed ends the run with every old file in place. All
   // four are finished (sent on their way to the disk) before the first wait, so they get there
-  // together.
+  // together. A file written over in place takes the room it needs at its wait, so a full disk
+  // also ends the run before any file changes; it is written and flushed at its commit.
   for (ReplacementFile* bulletin : bulletins) bulletin->finish();
   for (ReplacementFile* bulletin : bulletins) bulletin->waitUntilOnDisk();
   if (run.nextIndexFile) run.nextIndexFile->waitUntilOnDisk();

@@ -2,7 +2,8 @@
 // One PITHY run at a time on a board: the board lock itself, a run that waits for it, a run that
 // stays locked out (exit code 75, nothing read or changed), a killed run that leaves the board
 // unlocked, and many runs started at once, which must leave exactly what as many runs in a row
-// leave.
+// leave: on a local folder, and on a network share as a probe loaded into the built PITHY makes
+// its folder look (tests/support/lock_probe.cc), where only the lock of PITHY.CFG keeps runs apart.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,9 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <thread>
 
 #include "common/board_lock.h"
 #include "generator/generator_run.h"
@@ -68,6 +73,26 @@ std::vector<std::string> differingFiles(const Snapshot& a, const Snapshot& b) {
 
 const std::vector<std::string> none;
 
+#ifdef PITHY_LOCK_PROBE
+const char* const lockProbe = PITHY_LOCK_PROBE;
+#else
+const char* const lockProbe = nullptr;
+#endif
+
+// The environment of a run with the lock probe loaded and set as `settings` (NAME=value) say.
+std::vector<std::string> probed(std::vector<std::string> settings, const std::string& probe = lockProbe) {
+  settings.push_back("LD_PRELOAD=" + probe);
+  // A sanitizer build wants its runtime first among the loaded libraries; the probe comes first.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  settings.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                     "verify_asan_link_order=0");
+  return settings;
+}
+
+bool sayUnserialised(const ProgramRun& run) {
+  return run.output.find(std::string(unserialisedBoardMessage)) != std::string::npos;
+}
+
 TEST(BoardLock, OneHolderPerFolderAndNoFileInTheFolder) {
   TempDir board;
   TempDir other;
@@ -90,21 +115,49 @@ TEST(BoardLock, OneHolderPerFolderAndNoFileInTheFolder) {
   EXPECT_TRUE(second.acquire(0ms)) << "free again once the first lets go";
 }
 
-// A board folder that the run may enter and write but not read cannot be opened to lock: the run
-// goes on unlocked there, as it did before there was a lock, instead of refusing the board.
-TEST(BoardLock, FolderThatCannotBeReadIsServedUnlocked) {
+// A board folder that the run may enter and write but not read cannot be opened to lock. A
+// PITHY.CFG that the run may write is locked instead; without one the run goes on unlocked, as it
+// did before there was a lock, instead of refusing the board, and the lock says that runs of the
+// board are not serialised.
+struct UnreadableFolderRow {
+  const char* name;
+  std::optional<mode_t> configMode;  // none: no PITHY.CFG
+  bool held;
+};
+void PrintTo(const UnreadableFolderRow& row, std::ostream* os) { *os << row.name; }
+
+class FolderThatCannotBeRead : public ::testing::TestWithParam<UnreadableFolderRow> {};
+
+TEST_P(FolderThatCannotBeRead, IsServedLockedThroughPithyCfgOrUnlocked) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to hand the folder to an unprivileged user";
+  const UnreadableFolderRow& row = GetParam();
   TempDir dir;
+  if (row.configMode) {
+    dir.write("PITHY.CFG", std::string(configRecordSize, '\0'));
+    ASSERT_EQ(::chmod((dir / "PITHY.CFG").c_str(), *row.configMode), 0);
+    testing::giveToUnprivilegedUser(dir / "PITHY.CFG");
+  }
   testing::giveToUnprivilegedUser(dir.path());
   ASSERT_EQ(::chmod(dir.path().c_str(), 0300), 0);
   const int code = testing::runUnprivileged([&] {
     CurrentDirectory here(dir.path());
     BoardLock lock;
     if (!lock.acquire(0ms)) return 1;
-    return lock.held() ? 2 : 0;
+    if (lock.held() != row.held) return 2;
+    if (lock.serialised() != row.held) return 3;
+    BoardLock second;
+    if (row.held && second.acquire(0ms)) return 4;
+    return 0;
   });
-  EXPECT_EQ(code, 0) << "1: refused as busy, 2: locked after all";
+  EXPECT_EQ(code, 0) << "1: refused as busy, 2: held is not " << row.held << ", 3: serialised is not "
+                     << row.held << ", 4: a second lock was not kept out";
 }
+
+INSTANTIATE_TEST_SUITE_P(BoardLock, FolderThatCannotBeRead,
+                         ::testing::Values(UnreadableFolderRow{"noPithyCfg", std::nullopt, false},
+                                           UnreadableFolderRow{"readOnlyPithyCfg", 0444, false},
+                                           UnreadableFolderRow{"writablePithyCfg", 0644, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoardLock, RunThatStaysLockedOutEndsWithBusyAndChangesNothing) {
   TempDir dir;
@@ -173,32 +226,182 @@ TEST(BoardLock, KilledRunLeavesTheBoardUnlocked) {
 }
 
 // Rounds of 24 runs started at once on one board, against a second board where as many runs go
-// one after another: after every round both boards hold the same files, byte for byte.
-TEST(BoardLock, RunsStartedAtOnceLeaveWhatAsManyRunsInARowLeave) {
+// one after another: after every round both boards hold the same files, byte for byte. On a local
+// folder, and with the probe on a folder that looks as one on a share: its flock locks nothing (as
+// each run stood on a machine of its own) or fails, so only the lock of PITHY.CFG keeps them apart.
+struct RunsAtOnceRow {
+  const char* name;
+  std::vector<std::string> probeSettings;  // empty: no probe
+  int rounds;
+};
+void PrintTo(const RunsAtOnceRow& row, std::ostream* os) { *os << row.name; }
+
+class RunsStartedAtOnce : public ::testing::TestWithParam<RunsAtOnceRow> {};
+
+TEST_P(RunsStartedAtOnce, LeaveWhatAsManyRunsInARowLeave) {
   constexpr int runsAtOnce = 24;
-  constexpr int rounds = 4;
+  const RunsAtOnceRow& row = GetParam();
+  testing::ProgramOptions together_options;
+  if (!row.probeSettings.empty()) {
+    if (lockProbe == nullptr)
+      GTEST_SKIP() << "the probe is not built here (a static or cross build cannot load it)";
+    together_options.environment = probed(row.probeSettings);
+  }
   TempDir together;
   TempDir inARow;
   writeSequentialBoard(together);
   writeSequentialBoard(inARow);
-  for (int round = 1; round <= rounds; ++round) {
+  for (int round = 1; round <= row.rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     for (int i = 0; i < runsAtOnce; ++i) {
       const ProgramRun run = testing::runProgram(PITHY_PROGRAM, inARow.path());
       ASSERT_EQ(run.exitCode, 0) << run.output;
     }
-    const std::vector<testing::ProgramJob> jobs(runsAtOnce,
-                                                testing::ProgramJob{PITHY_PROGRAM, together.path(), {}});
+    const std::vector<testing::ProgramJob> jobs(
+        runsAtOnce, testing::ProgramJob{PITHY_PROGRAM, together.path(), together_options});
     const std::vector<ProgramRun> runs = testing::runProgramsSideBySide(jobs, runsAtOnce);
     for (const ProgramRun& run : runs) {
       EXPECT_EQ(run.exitCode, 0) << run.output;
       EXPECT_NE(run.output.find("PITHY is Complete!"), std::string::npos) << run.output;
+      EXPECT_FALSE(sayUnserialised(run)) << run.output;
     }
     ASSERT_EQ(inARow.read("PITHY.IDX"),
               testing::indexBytes(static_cast<std::int16_t>(round * runsAtOnce + 1)));
     EXPECT_EQ(together.read("PITHY.IDX"), inARow.read("PITHY.IDX"));
     EXPECT_EQ(differingFiles(snapshot(together), snapshot(inARow)), none);
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BoardLock, RunsStartedAtOnce,
+    ::testing::Values(RunsAtOnceRow{"onALocalFolder", {}, 4},
+                      RunsAtOnceRow{"onAnNfsShare", {"PITHY_LOCK_PROBE_SHARE=nfs"}, 2},
+                      RunsAtOnceRow{"onAnSmbShare", {"PITHY_LOCK_PROBE_SHARE=smb"}, 2},
+                      RunsAtOnceRow{"whereFolderFlockFails", {"PITHY_LOCK_PROBE_FOLDER_FLOCK=EBADF"}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One run on a board with the probe set as a row says: it always does its whole run, and says that
+// the runs of the board are not serialised exactly when it holds no lock that every other run
+// meets. On a local folder the folder's lock is such a lock, as it always was.
+struct UnserialisedRow {
+  const char* name;
+  std::vector<std::string> probeSettings;
+  bool readOnlyConfig;  // PITHY.CFG 0444, the run as the unprivileged user
+  bool saysSo;
+};
+void PrintTo(const UnserialisedRow& row, std::ostream* os) { *os << row.name; }
+
+class UnserialisedRun : public ::testing::TestWithParam<UnserialisedRow> {};
+
+TEST_P(UnserialisedRun, SaysSoInOneLineAndGoesOn) {
+  if (lockProbe == nullptr)
+    GTEST_SKIP() << "the probe is not built here (a static or cross build cannot load it)";
+  const UnserialisedRow& row = GetParam();
+  TempDir dir;
+  writeSequentialBoard(dir);
+  TempDir probeCopy;  // the unprivileged user may not reach the build folder
+  testing::ProgramOptions options;
+  std::string probe = lockProbe;
+  if (row.readOnlyConfig) {
+    if (::geteuid() == 0) {
+      if (const auto missing = testing::unprivilegedUserMissing()) GTEST_SKIP() << *missing;
+      std::filesystem::copy_file(lockProbe, probeCopy / "lock_probe.so");
+      probe = (probeCopy / "lock_probe.so").string();
+      ASSERT_EQ(::chmod(probe.c_str(), 0755), 0);
+      ASSERT_EQ(::chmod(probeCopy.path().c_str(), 0755), 0);
+      testing::giveToUnprivilegedUser(dir.path());
+      for (const std::string& name : dir.names()) testing::giveToUnprivilegedUser(dir / name);
+      options.unprivileged = true;
+    }
+    ASSERT_EQ(::chmod((dir / "PITHY.CFG").c_str(), 0444), 0);
+  }
+  options.environment = probed(row.probeSettings, probe);
+  const ProgramRun run = testing::runProgram(PITHY_PROGRAM, dir.path(), options);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("PITHY is Complete!"), std::string::npos) << run.output;
+  EXPECT_EQ(dir.read("PITHY.IDX"), testing::indexBytes(2));
+  EXPECT_EQ(sayUnserialised(run), row.saysSo) << run.output;
+  if (row.saysSo) {
+    EXPECT_EQ(run.lines().front(), unserialisedBoardMessage) << "the line comes first";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BoardLock, UnserialisedRun,
+    ::testing::Values(
+        UnserialisedRow{"shareWithPithyCfgLocked", {"PITHY_LOCK_PROBE_SHARE=nfs"}, false, false},
+        UnserialisedRow{"shareWithoutLockManager",
+                        {"PITHY_LOCK_PROBE_SHARE=nfs", "PITHY_LOCK_PROBE_FILE_LOCK=ENOLCK"},
+                        false,
+                        true},
+        UnserialisedRow{"shareWithReadOnlyPithyCfg", {"PITHY_LOCK_PROBE_SHARE=smb"}, true, true},
+        UnserialisedRow{"folderFlockFailsAndNoFileLock",
+                        {"PITHY_LOCK_PROBE_FOLDER_FLOCK=ENOLCK", "PITHY_LOCK_PROBE_FILE_LOCK=EINVAL"},
+                        false,
+                        true},
+        UnserialisedRow{"localFolderWithoutFileLock", {"PITHY_LOCK_PROBE_FILE_LOCK=ENOLCK"}, false, false},
+        UnserialisedRow{"localFolderWithReadOnlyPithyCfg", {}, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A board on a share without PITHY.CFG: the run ends at start-up as always and changes nothing, so
+// it has nothing to say about the lock.
+TEST(BoardLock, ShareWithoutPithyCfgSaysOnlyThatItIsMissing) {
+  if (lockProbe == nullptr)
+    GTEST_SKIP() << "the probe is not built here (a static or cross build cannot load it)";
+  TempDir dir;
+  testing::ProgramOptions options;
+  options.environment = probed({"PITHY_LOCK_PROBE_SHARE=nfs"});
+  const ProgramRun run = testing::runProgram(PITHY_PROGRAM, dir.path(), options);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_FALSE(sayUnserialised(run)) << run.output;
+  EXPECT_NE(run.output.find("Unable to locate PITHY.CFG!"), std::string::npos) << run.output;
+  EXPECT_EQ(dir.names(), none);
+}
+
+// A save of PITHYCFG renames a new PITHY.CFG over the old one. A run on a share that waited for
+// the old file's lock meanwhile locks the new one when it gets its turn, the file that every later
+// run locks: here the test's own lock, taken after the replacement, is kept out while that run
+// stands still in the middle of its work (its ASCII bulletin is a named pipe that nobody reads).
+TEST(BoardLock, RunThatWaitedWhilePithyCfgWasReplacedLocksTheNewOne) {
+  if (lockProbe == nullptr)
+    GTEST_SKIP() << "the probe is not built here (a static or cross build cannot load it)";
+  TempDir dir;
+  writeSequentialBoard(dir);
+  std::string longQuote = "*\r\n";
+  for (int i = 0; i < 2000; ++i) longQuote += std::string(78, 'q') + "\r\n";
+  dir.write("PITHY.BBS", longQuote + "*\r\n");
+  ASSERT_EQ(::mkfifo((dir / "PITHY.ASC").c_str(), 0600), 0);
+  const int reader = ::open((dir / "PITHY.ASC").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::optional<BoardLock> before{std::in_place};
+  {
+    CurrentDirectory here(dir.path());
+    ASSERT_TRUE(before->acquire(0ms));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  bool keptOut = false;
+  bool replaced = false;
+  testing::ProgramOptions options;
+  options.environment = probed({"PITHY_LOCK_PROBE_SHARE=nfs"});
+  options.timeLimitSeconds = 20;
+  options.killWhen = [&](int pid) {
+    if (!replaced && std::chrono::steady_clock::now() - start > 300ms) {
+      dir.write("PITHY.CFG.new", dir.read("PITHY.CFG"));
+      std::filesystem::rename(dir / "PITHY.CFG.new", dir / "PITHY.CFG");
+      replaced = true;
+      before.reset();
+    }
+    if (!replaced || !testing::readPosition(pid, "/PITHY.ASC").has_value()) return false;
+    CurrentDirectory here(dir.path());
+    BoardLock after;
+    keptOut = !after.acquire(0ms);
+    return true;
+  };
+  const ProgramRun run = testing::runProgram(PITHY_PROGRAM, dir.path(), options);
+  ::close(reader);
+  ASSERT_TRUE(replaced) << run.output;
+  ASSERT_EQ(run.signal, SIGKILL) << "PITHY ended before it was killed: " << run.output;
+  EXPECT_TRUE(keptOut) << "the run holds the lock of the replaced PITHY.CFG only";
 }
 
 }  // namespace

@@ -221,8 +221,8 @@ class ConsolePresenterOnABuffer : public ::testing::Test {
     ::WriteConsoleW(buffer_.handle(), L"C:\\BBS>", 7, &written, nullptr);
   }
 
-  void start() {
-    presenter_ = std::make_unique<ConsolePresenter>(buffer_.handle(), nullptr);
+  void start(ScreenNeed needed = wholeScreen) {
+    presenter_ = std::make_unique<ConsolePresenter>(buffer_.handle(), nullptr, needed);
     console_ = std::make_unique<Console>(*presenter_, keys_, clock_);
     console_->startUp();
   }
@@ -372,6 +372,43 @@ TEST_F(ConsolePresenterOnABuffer, ASmallWindowShowsTheNoticeWhileAKeyIsWantedUnt
   const COORD origin = presenter_->origin();
   EXPECT_EQ(buffer_.text(origin.X, origin.Y, 4), L"Menu");
   EXPECT_EQ(buffer_.cell(origin.X, origin.Y).Attributes, 0x1E);
+}
+
+// A program that draws on rows 1 to 24 (PITHYCFG) runs in an 80x24 window: no notice, exactly
+// the screen's first 24 rows in the window, nothing written below it (which would make the
+// console scroll), and the prompt below the last row in use on the way out.
+TEST_F(ConsolePresenterOnABuffer, AWindowOfTheRowsTheProgramDrawsOnShowsExactlyThose) {
+  ASSERT_TRUE(buffer_.resize(100, 60, 80, 24));
+  start(ScreenNeed{80, 24});
+  console_->setTextAttribute(0x0F);
+  console_->clearWindow();
+  console_->writeText("Menu");
+  console_->moveCursor(2, 23);
+  console_->writeText("Are you sure (y/n)? ");
+  const std::uint8_t belowTheMenu[] = {'!', 0x4F};
+  console_->writeScreenMemory(Console::colourSegment, (24 * Console::columns) * 2, belowTheMenu);
+  EXPECT_TRUE(presenter_->takesKeys());
+  EXPECT_FALSE(presenter_->showsNotice());
+  const COORD origin = presenter_->origin();
+  const CONSOLE_SCREEN_BUFFER_INFO info = buffer_.info();
+  EXPECT_EQ(info.srWindow.Top, origin.Y) << "the window did not scroll";
+  EXPECT_EQ(info.srWindow.Bottom, origin.Y + 23);
+  for (SHORT row = 0; row < 24; ++row) {
+    for (SHORT column = 0; column < Console::columns; ++column) {
+      const CHAR_INFO expected = consoleCell(console_->cellCharacter(column + 1, row + 1),
+                                             console_->cellAttribute(column + 1, row + 1));
+      const CHAR_INFO got =
+          buffer_.cell(static_cast<SHORT>(origin.X + column), static_cast<SHORT>(origin.Y + row));
+      ASSERT_EQ(got.Char.UnicodeChar, expected.Char.UnicodeChar) << column << "," << row;
+      ASSERT_EQ(got.Attributes, expected.Attributes) << column << "," << row;
+    }
+  }
+  EXPECT_EQ(buffer_.cell(origin.X, static_cast<SHORT>(origin.Y + 24)).Char.UnicodeChar, L' ');
+  EXPECT_EQ(info.dwCursorPosition.Y, origin.Y + 22);
+  EXPECT_EQ(info.dwCursorPosition.X, origin.X + 21);
+  presenter_->finish();
+  EXPECT_EQ(buffer_.info().dwCursorPosition.Y, origin.Y + 23);
+  EXPECT_EQ(buffer_.info().dwCursorPosition.X, 0);
 }
 
 TEST_F(ConsolePresenterOnABuffer, TheLastScreenReplacesTheNoticeOnTheWayOut) {

@@ -166,7 +166,12 @@ TEST_P(UnreadableConfig, EndsWithTheRuntimeErrorAndNoMenu) {
   int row = 1;
   for (; row <= 25 && !board.console.row(row).empty(); ++row) report += board.console.row(row);
   EXPECT_EQ(report.rfind("Runtime error " + std::to_string(c.exitCode), 0), 0u) << report;
-  EXPECT_NE(report.find("PITHY.CFG = /"), std::string::npos) << report;
+  // ... "PITHY.CFG = <the board folder>/PITHY.CFG)", whatever the host's separator.
+  const std::string folder = board.dir.path().filename().string();
+  EXPECT_NE(report.find("PITHY.CFG = "), std::string::npos) << report;
+  const bool namesTheFolder = report.find(folder + "/PITHY.CFG)") != std::string::npos ||
+                              report.find(folder + "\\PITHY.CFG)") != std::string::npos;
+  EXPECT_TRUE(namesTheFolder) << report;
   for (; row <= 25; ++row) EXPECT_EQ(board.console.row(row), "") << "row " << row;
 }
 

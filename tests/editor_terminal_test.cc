@@ -2,9 +2,10 @@
 // PITHYCFG on a real terminal: tmux gives it an 80x25 pseudo-terminal, the test reads the screen
 // that tmux shows and types into it, as a sysop at the keyboard would. The menu stands at the
 // top-left, a save round trip reaches PITHY.CFG and the last message stays readable above the
-// shell's next output, Ctrl-C leaves without saving, a resize draws the menu again, a 60x20
-// terminal shows the small-window notice and drops the keys until it is made larger, and the
-// terminal settings (stty -g) are as before every time. Skipped where tmux is not installed.
+// shell's next output, Ctrl-C leaves without saving, a resize draws the menu again, an 80x24
+// terminal shows all of the menu (it draws on rows 1 to 24), a 60x20 terminal shows the
+// small-window notice and drops the keys until it is made larger, and the terminal settings
+// (stty -g) are as before every time. Skipped where tmux is not installed.
 #include <unistd.h>
 
 #include <chrono>
@@ -60,7 +61,7 @@ class EditorInTmux : public ::testing::Test {
                            std::to_string(rows_) + " -c '" + dir_.path().string() + "' \"" + shell + "\"")
                               .c_str()),
               0);
-    ASSERT_TRUE(screenShows(columns_ >= 80 && rows_ >= 25 ? "Exit without Saving" : "it needs 80x25"))
+    ASSERT_TRUE(screenShows(columns_ >= 80 && rows_ >= 24 ? "Exit without Saving" : "it needs 80x24"))
         << screen();
   }
   void TearDown() override {
@@ -149,6 +150,40 @@ TEST_F(EditorInTmux, ResizeDrawsTheMenuAgainAtTheTopLeft) {
   EXPECT_EQ(finish(), "0\n");
 }
 
+// 80x24, most terminals' size: the menu and its messages are on rows 1 to 24, so all of it shows,
+// the second message row included, and the next output comes below the last message.
+class EditorInEightyByTwentyFour : public EditorInTmux {
+ protected:
+  EditorInEightyByTwentyFour() { rows_ = 24; }
+};
+
+TEST_F(EditorInEightyByTwentyFour, ShowsTheWholeMenuWithItsMessagesAndSaves) {
+  std::vector<std::string> lines = screenLines();
+  ASSERT_EQ(lines.size(), 24u) << screen();
+  EXPECT_EQ(lines[0], " PITHY Configuration Editor v4.65");
+  EXPECT_EQ(lines[3], " ( A ) ANSI Path & FileName     : PITHY.ANS");
+  EXPECT_EQ(lines[20], " ( X ) Exit without Saving");
+  EXPECT_EQ(screen().find("it needs"), std::string::npos) << screen();
+  sendKeys("d n o w h e r e Enter");
+  ASSERT_TRUE(screenShows("Press any key to continue...")) << screen();
+  lines = screenLines();
+  ASSERT_EQ(lines.size(), 24u) << screen();
+  EXPECT_EQ(lines[22], " NOWHERE\\PITHY.BBS Does NOT Exist!");
+  EXPECT_EQ(lines[23], " Press any key to continue...");
+  EXPECT_EQ(lines[0], " PITHY Configuration Editor v4.65");
+  sendKeys("Space");
+  ASSERT_TRUE(eventually([&] { return screen().find("Press any key") == std::string::npos; })) << screen();
+  sendKeys("q y");
+  EXPECT_EQ(finish(), "0\n");
+  ASSERT_TRUE(screenShows("Next output")) << screen();
+  // The shell's line feed after "Next output" scrolls the full terminal up by one.
+  lines = screenLines();
+  ASSERT_EQ(lines.size(), 24u);
+  EXPECT_EQ(lines[0], " Everything the daily bulletins need, on one screen");
+  EXPECT_EQ(lines[21], " Configuration file saved...");
+  EXPECT_EQ(lines[22], "Next output");
+}
+
 class EditorInSmallTmux : public EditorInTmux {
  protected:
   EditorInSmallTmux() {
@@ -158,7 +193,7 @@ class EditorInSmallTmux : public EditorInTmux {
 };
 
 TEST_F(EditorInSmallTmux, ShowsTheNoticeDropsTheKeysAndDrawsTheMenuOnceLargeEnough) {
-  EXPECT_TRUE(screenShows("This window is 60x20; it needs 80x25.")) << screen();
+  EXPECT_TRUE(screenShows("This window is 60x20; it needs 80x24.")) << screen();
   EXPECT_EQ(screen().find("PITHY Configuration Editor"), std::string::npos) << screen();
   sendKeys("a n e w Enter q y");  // would change and save the ANSI path, were they taken
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -171,7 +206,7 @@ TEST_F(EditorInSmallTmux, ShowsTheNoticeDropsTheKeysAndDrawsTheMenuOnceLargeEnou
            lines[20] == " ( X ) Exit without Saving";
   });
   EXPECT_TRUE(redrawn) << screen();
-  EXPECT_EQ(screen().find("80x25"), std::string::npos) << screen();
+  EXPECT_EQ(screen().find("it needs"), std::string::npos) << screen();
   sendKeys("x y");
   EXPECT_EQ(finish(), "0\n");
   EXPECT_EQ(dir_.read("PITHY.CFG"), testing::bytesOf(testing::defaultBoardConfig()));

@@ -3,8 +3,12 @@
 #include "common/host_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +256,175 @@ TEST_F(Replacement, FailuresAreRuntimeErrorsAndLeaveNothingBehind) {
     EXPECT_EQ(e.number(), errorAccessDenied);
   }
   EXPECT_EQ(dir_.names(), std::vector<std::string>{"ADIR"});
+}
+
+// Each file has a second name in another folder, as a bulletin linked into a second menu does:
+// the file is written over, and both names show exactly the new contents, whether the old ones
+// were shorter, as long or longer.
+TEST_F(Replacement, FileWithASecondNameIsWrittenOverInPlace) {
+  std::filesystem::create_directory(dir_ / "MENU2");
+  const std::string newContents = "the new bulletin\r\n";
+  for (const std::size_t oldSize : {std::size_t{3}, newContents.size(), std::size_t{5000}}) {
+    dir_.write("PITHY.ANS", std::string(oldSize, 'o'));
+    std::filesystem::remove(dir_ / "MENU2/PITHY.ANS");
+    std::filesystem::create_hard_link(dir_ / "PITHY.ANS", dir_ / "MENU2/PITHY.ANS");
+    struct stat before {};
+    ASSERT_EQ(::stat((dir_ / "PITHY.ANS").c_str(), &before), 0);
+    replaceFileContents("PITHY.ANS", std::vector<std::uint8_t>(newContents.begin(), newContents.end()));
+    struct stat after {};
+    ASSERT_EQ(::stat((dir_ / "PITHY.ANS").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "old size " << oldSize;
+    EXPECT_EQ(after.st_nlink, 2u) << "old size " << oldSize;
+    EXPECT_EQ(dir_.read("PITHY.ANS"), newContents) << "old size " << oldSize;
+    EXPECT_EQ(dir_.read("MENU2/PITHY.ANS"), newContents) << "old size " << oldSize;
+    EXPECT_EQ(dir_.names(), (std::vector<std::string>{"MENU2", "PITHY.ANS"}));
+  }
+}
+
+// Opened when it is made, written only by its commit: a run that fails before its commits, or
+// drops a file, leaves the file as it was.
+TEST_F(Replacement, FileWrittenInPlaceIsUntouchedUntilTheCommit) {
+  dir_.write("PITHY.ANS", "old");
+  std::filesystem::create_hard_link(dir_ / "PITHY.ANS", dir_ / "LINK.ANS");
+  {
+    ReplacementFile file("PITHY.ANS");
+    file.write(std::string(100000, 'n'));
+    file.flush();
+    file.finish();
+    file.waitUntilOnDisk();
+    EXPECT_EQ(dir_.read("PITHY.ANS"), "old");
+  }
+  EXPECT_EQ(dir_.read("PITHY.ANS"), "old");
+  EXPECT_EQ(dir_.names(), (std::vector<std::string>{"LINK.ANS", "PITHY.ANS"}));
+}
+
+// An extended attribute (here a user's own; an access control list or a security label alike) is
+// something a new file would not carry: the file is written over and keeps it.
+TEST_F(Replacement, FileWithAnExtendedAttributeIsWrittenOverInPlace) {
+  dir_.write("PITHY.ANS", "old");
+  const std::string path = (dir_ / "PITHY.ANS").string();
+  if (::setxattr(path.c_str(), "user.board", "menu", 4, 0) != 0) {
+    GTEST_SKIP() << "no user attributes on this file system: " << std::strerror(errno);
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  replaceFileContents("PITHY.ANS", std::vector<std::uint8_t>{'n', 'e', 'w'});
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(dir_.read("PITHY.ANS"), "new");
+  char value[8] = {};
+  EXPECT_EQ(::getxattr(path.c_str(), "user.board", value, sizeof value), 4);
+  EXPECT_EQ(std::string(value), "menu");
+}
+
+// Root can give a new file any owner and group: the file of another user stays atomic, and the
+// new file is that user's, of that group, with the same bits.
+TEST_F(Replacement, RootReplacesAnotherUsersFileKeepingItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  dir_.write("PITHY.ANS", "old");
+  const std::string path = (dir_ / "PITHY.ANS").string();
+  ASSERT_EQ(::chown(path.c_str(), 64101, 64100), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  replaceFileContents("PITHY.ANS", std::vector<std::uint8_t>{'n', 'e', 'w'});
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "replaced by a new file";
+  EXPECT_EQ(after.st_uid, 64101u);
+  EXPECT_EQ(after.st_gid, 64100u);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir_.read("PITHY.ANS"), "new");
+}
+
+// Runs `body` in a child process with mounts of its own, which vanish with it; nothing when the
+// host gives it none (not root, a container without the right). The body's result is the child's
+// exit code.
+std::optional<int> withOwnMounts(const std::function<int()>& body) {
+  constexpr int noMounts = 125;
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      ::_exit(noMounts);
+    }
+    int code = 124;
+    try {
+      code = body();
+    } catch (const RuntimeError& e) {
+      code = 100 + e.number() % 20;
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status)) return -1;
+  if (WEXITSTATUS(status) == noMounts) return std::nullopt;
+  return WEXITSTATUS(status);
+}
+
+// A file mounted on its own over a name in the folder (as a container gets a single
+// configuration file) cannot be renamed over: it is written in place.
+TEST_F(Replacement, FileMountedOnItsOwnIsWrittenOverInPlace) {
+  dir_.write("BOARD.ANS", "old");
+  dir_.write("PITHY.ANS", "the name under the mount");
+  const std::string source = (dir_ / "BOARD.ANS").string();
+  const std::string target = (dir_ / "PITHY.ANS").string();
+  const auto code = withOwnMounts([&] {
+    if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) return 125;
+    replaceFileContents(target, std::vector<std::uint8_t>{'n', 'e', 'w'});
+    return 0;
+  });
+  if (!code) GTEST_SKIP() << "no mounts of its own for a process here";
+  EXPECT_EQ(*code, 0) << "100 + the run-time error number, or 124 for another failure";
+  EXPECT_EQ(dir_.read("BOARD.ANS"), "new");
+  EXPECT_EQ(dir_.read("PITHY.ANS"), "the name under the mount");
+  EXPECT_EQ(dir_.names(), (std::vector<std::string>{"BOARD.ANS", "PITHY.ANS"}));
+}
+
+// On a full disk, a file written in place that grows takes its room before anything is written,
+// so the run fails there as a failed write with the file as it was; one that does not grow needs
+// no new block and is written. The disk is a small tmpfs filled to the last block.
+TEST_F(Replacement, FullDiskFailsAFileWrittenInPlaceBeforeItChanges) {
+  struct Case {
+    std::size_t newSize;
+    int code;  // 0, or 100 + the run-time error number
+  };
+  const std::string oldContents(100, 'o');
+  for (const Case c : {Case{8192, 100 + errorWriteFailed % 20}, Case{100, 0}}) {
+    std::filesystem::create_directory(dir_ / "DISK");
+    const std::string disk = (dir_ / "DISK").string();
+    const auto code = withOwnMounts([&] {
+      if (::mount("pithy-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0) return 125;
+      const std::filesystem::path target = std::filesystem::path(disk) / "PITHY.ANS";
+      testing::writeFile(target, oldContents);
+      std::filesystem::create_hard_link(target, std::filesystem::path(disk) / "LINK.ANS");
+      // Fill the disk to its last block.
+      const int fill = ::open((disk + "/FILL").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      const std::string block(4096, 'f');
+      while (::write(fill, block.data(), block.size()) > 0) {
+      }
+      ::close(fill);
+      int result = 0;
+      try {
+        ReplacementFile file(target.string());
+        file.write(std::string(c.newSize, 'n'));
+        file.finish();
+        file.waitUntilOnDisk();
+        file.commit();
+      } catch (const RuntimeError& e) {
+        result = 100 + e.number() % 20;
+      }
+      const std::string now = testing::readFile(target);
+      if (now != (result == 0 ? std::string(c.newSize, 'n') : oldContents)) return 123;
+      return result;
+    });
+    if (!code) GTEST_SKIP() << "no mounts of its own for a process here";
+    EXPECT_EQ(*code, c.code) << "new size " << c.newSize << " (123: the file is not what it should be)";
+  }
 }
 
 // A 32-bit build (armhf) without 64-bit file offsets, inode numbers and times cannot list a

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Windows host's files: DOS names as native names (drive letters, both separators, any case,
 // code page 437 bytes), Win32's error numbers, the read-only attribute, the replacement beside the
-// target, and the board lock.
+// target or in place where another program holds the target open, and the board lock.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -22,12 +22,15 @@
 #include "common/board_lock.h"
 #include "common/dos_path.h"
 #include "common/host_files.h"
+#include "tests/support/held_file_windows.h"
 #include "tests/support/temp_dir.h"
 
 namespace pithy {
 namespace {
 
 using testing::CurrentDirectory;
+using testing::HeldFile;
+using testing::Sharing;
 using testing::TempDir;
 
 bool isHidden(const std::filesystem::path& path) {
@@ -193,6 +196,129 @@ TEST(WindowsReplacement, RunEndedWhileWritingLeavesTheOldFileAndNoTemporaryFile)
     EXPECT_EQ(names, std::vector<std::string>{"PITHY.CFG"}) << (handler ? "control handler" : "kill");
   }
   ::_putenv_s(boardVariable, "");
+}
+
+// The steps of a replacement, as a run takes them, and when another program opens the target.
+enum class Arrival { beforeThePrepare, afterThePrepare, afterTheWait };
+
+struct InUseCase {
+  const char* name;
+  Arrival arrival;
+  Sharing sharing;
+  int number;  // 0 when the new contents reach the target
+};
+
+void PrintTo(const InUseCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplacementInUse : public WindowsFiles, public ::testing::WithParamInterface<InUseCase> {};
+
+// A reader that forbids the rename (as fopen's "rb" does) gets the new contents written into the
+// file that it holds, whenever it came; one that lets nobody write fails the replacement with a
+// line that says the file is in use, and the old file stays; one that allows the rename keeps
+// the old file while the name gets the new one.
+TEST_P(ReplacementInUse, IsWrittenInPlaceOrFailsWithTheOldFileLeft) {
+  const InUseCase& c = GetParam();
+  const std::string old = "yesterday's bulletin, longer than today's\r\n";
+  const std::string today = "today's\r\n";
+  dir_.write("PITHY.ANS", old);
+  const std::vector<std::string> before = dir_.names();
+  std::optional<HeldFile> reader;
+  const auto arrive = [&](Arrival now) {
+    if (c.arrival == now) reader.emplace(dir_ / "PITHY.ANS", c.sharing);
+  };
+  int number = 0;
+  std::string report;
+  try {
+    arrive(Arrival::beforeThePrepare);
+    ReplacementFile file("PITHY.ANS");
+    file.write(today);
+    arrive(Arrival::afterThePrepare);
+    file.waitUntilOnDisk();
+    arrive(Arrival::afterTheWait);
+    file.commit();
+  } catch (const RuntimeError& error) {
+    number = error.number();
+    report = error.what();
+  }
+  ASSERT_TRUE(reader && reader->held());
+  EXPECT_EQ(number, c.number) << report;
+  if (c.number != 0) {
+    EXPECT_EQ(dir_.read("PITHY.ANS"), old);
+    const std::string end = "PITHY.ANS; another program has it open)";
+    EXPECT_EQ(report.substr(report.size() - std::min(report.size(), end.size())), end) << report;
+  } else {
+    EXPECT_EQ(dir_.read("PITHY.ANS"), today);
+    EXPECT_EQ(reader->contents(), c.sharing == Sharing::everything ? old : today)
+        << "the reader's own file is written in place only where it forbids the rename";
+  }
+  // A replaced file that a reader still holds keeps a name of its own until the reader lets go.
+  reader->release();
+  EXPECT_EQ(dir_.names(), before) << "nothing is left beside the target";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplacementInUse,
+    ::testing::Values(
+        InUseCase{"readerBeforeThePrepare", Arrival::beforeThePrepare, Sharing::likeFopenRead, 0},
+        InUseCase{"readerAfterThePrepare", Arrival::afterThePrepare, Sharing::likeFopenRead, 0},
+        InUseCase{"readerAfterTheWait", Arrival::afterTheWait, Sharing::likeFopenRead, 0},
+        InUseCase{"readerAllowingTheRename", Arrival::beforeThePrepare, Sharing::everything, 0},
+        InUseCase{"noWriterBeforeThePrepare", Arrival::beforeThePrepare, Sharing::readOnly,
+                  errorAccessDenied},
+        InUseCase{"noWriterAfterThePrepare", Arrival::afterThePrepare, Sharing::readOnly, errorAccessDenied},
+        InUseCase{"noWriterAfterTheWait", Arrival::afterTheWait, Sharing::readOnly, errorAccessDenied}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A program that holds the target for a moment (a node showing the bulletin) is waited for, and
+// the replacement is then a new file put in place: a handle that another program kept open on
+// the old one still reads the old contents.
+TEST_F(WindowsFiles, ABriefReaderIsWaitedForAndTheFileIsReplaced) {
+  dir_.write("PITHY.ANS", "old");
+  const std::vector<std::string> before = dir_.names();
+  HeldFile observer(dir_ / "PITHY.ANS", Sharing::everything);
+  auto reader = std::make_unique<HeldFile>(dir_ / "PITHY.ANS", Sharing::likeFopenRead);
+  ASSERT_TRUE(observer.held() && reader->held());
+  std::thread node([&reader] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    reader->release();
+  });
+  {
+    ReplacementFile file("PITHY.ANS");
+    file.write(std::string_view("new"));
+    file.commit();
+  }
+  node.join();
+  EXPECT_EQ(dir_.read("PITHY.ANS"), "new");
+  EXPECT_EQ(observer.contents(), "old") << "replaced, not written over";
+  observer.release();
+  EXPECT_EQ(dir_.names(), before);
+}
+
+// A bulletin linked into a second menu folder is written in place: a new file put in its place
+// would leave the other name with the old quote.
+TEST_F(WindowsFiles, AFileWithAnotherNameIsWrittenInPlace) {
+  dir_.write("PITHY.ANS", "old");
+  const std::vector<std::string> before = dir_.names();
+  const std::filesystem::path other = dir_ / "SUB" / "PITHY.ANS";
+  ASSERT_TRUE(::CreateHardLinkW(other.wstring().c_str(), (dir_ / "PITHY.ANS").wstring().c_str(), nullptr));
+  replaceFileContents("PITHY.ANS", std::vector<std::uint8_t>{'n', 'e', 'w'});
+  EXPECT_EQ(dir_.read("PITHY.ANS"), "new");
+  EXPECT_EQ(testing::readFile(other), "new") << "the other name is the same file";
+  EXPECT_EQ(dir_.names(), before);
+}
+
+TEST_F(WindowsFiles, AFileThatAnotherProgramKeepsToItselfIsSaidToBeInUse) {
+  HeldFile owner(dir_ / "PITHY.CFG", Sharing::nothing);
+  ASSERT_TRUE(owner.held());
+  try {
+    InputFile in("PITHY.CFG");
+    ADD_FAILURE() << "opened";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number(), errorAccessDenied);
+    EXPECT_NE(std::string(error.what()).find("PITHY.CFG = "), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("; another program has it open)"), std::string::npos)
+        << error.what();
+  }
 }
 
 TEST_F(WindowsFiles, NamesKeepTheirDriveLetterAndMatchInAnyCase) {

@@ -2,8 +2,9 @@
 // The built programs when the host lets them down: a read-only board folder and a read-only
 // PITHY.CFG (run as the unprivileged user nobody, since root ignores permission bits), a bulletin
 // on a full disk (/dev/full), a folder that does not exist, and PITHY killed with SIGKILL in the
-// middle of a long search. In every case every old file stays byte for byte as it was and no
-// temporary file is left in the folder.
+// middle of a long search. In every case that fails every old file stays byte for byte as it was,
+// and no temporary file is left in the folder; a folder that is read-only to a user who may write
+// its files has them written in place.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -72,6 +73,13 @@ testing::ProgramOptions asNobody(std::string keys) {
   return options;
 }
 
+// What a run leaves of the board's files.
+enum class Files {
+  asTheyWere,      // every file byte for byte
+  written,         // the files the program writes are new; the others as they were
+  writtenInPlace,  // the same, and each file is still the same file (no new file replaced it)
+};
+
 struct FaultRow {
   const char* name;
   const char* program;
@@ -80,6 +88,7 @@ struct FaultRow {
   mode_t configMode;
   int exitCode;
   const char* consoleLine;  // a line the run must write, or nothing
+  Files files;
 };
 
 constexpr mode_t writable = 0644;
@@ -87,6 +96,16 @@ constexpr mode_t readOnly = 0444;
 constexpr mode_t unreadable = 0200;
 
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
+
+std::map<std::string, ino_t> inodes(const TempDir& dir) {
+  std::map<std::string, ino_t> all;
+  for (const std::string& name : dir.names()) {
+    struct stat st {};
+    ::stat((dir / name).c_str(), &st);
+    all[name] = st.st_ino;
+  }
+  return all;
+}
 
 class PermissionFault : public ::testing::TestWithParam<FaultRow> {};
 
@@ -98,6 +117,7 @@ TEST_P(PermissionFault, DoesWhatItsRowSaysAndLeavesNoHalfWrittenFile) {
   ::chmod((board.dir / "PITHY.CFG").c_str(), row.configMode);
   ::chmod(board.dir.path().c_str(), row.readOnlyFolder ? 0555 : 0755);
   const auto before = snapshot(board.dir);
+  const auto inodesBefore = inodes(board.dir);
   const ProgramRun run = testing::runProgram(row.program, board.dir.path(), asNobody(row.keys));
   ::chmod(board.dir.path().c_str(), 0755);
   EXPECT_FALSE(run.timedOut);
@@ -108,37 +128,56 @@ TEST_P(PermissionFault, DoesWhatItsRowSaysAndLeavesNoHalfWrittenFile) {
   if (row.exitCode != 0) {
     EXPECT_TRUE(run.reportsRuntimeError(row.exitCode)) << run.output;
   }
-  if (row.exitCode != 0 || row.program != std::string(PITHY_PROGRAM) || row.configMode == unreadable) {
-    EXPECT_EQ(snapshot(board.dir), before) << "every file as it was";
+  const auto after = snapshot(board.dir);
+  if (row.files == Files::asTheyWere) {
+    EXPECT_EQ(after, before) << "every file as it was";
+    return;
+  }
+  EXPECT_EQ(board.dir.names().size(), before.size()) << "no temporary file is left";
+  if (row.program == std::string(PITHY_PROGRAM)) {
+    EXPECT_EQ(after.at("PITHY.CFG"), before.at("PITHY.CFG"));
+    EXPECT_EQ(after.at("PITHY.IDX"), std::string("\x06\x00", 2));
+    for (const char* name : {"PITHY.ANS", "PITHY.ASC", "PITHY.AVT"})
+      EXPECT_NE(after.at(name), oldBulletin) << name;
   } else {
-    EXPECT_EQ(board.dir.names().size(), before.size()) << "no temporary file is left";
-    EXPECT_EQ(board.dir.read("PITHY.CFG"), before.at("PITHY.CFG"));
+    EXPECT_EQ(after.at("PITHY.CFG").size(), configRecordSize);
+  }
+  if (row.files == Files::writtenInPlace) {
+    EXPECT_EQ(inodes(board.dir), inodesBefore) << "written in place";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PermissionFault,
     ::testing::Values(
-        // The bulletins cannot be created beside themselves.
-        FaultRow{"pithyInReadOnlyFolder", PITHY_PROGRAM, "", true, writable, 5, nullptr},
+        // The bulletins and PITHY.IDX cannot be created beside themselves, but each may be
+        // written: they are written in place.
+        FaultRow{"pithyInReadOnlyFolder", PITHY_PROGRAM, "", true, writable, 0, "PITHY is Complete!",
+                 Files::writtenInPlace},
         // PITHY only reads the configuration, so a read-only one does not stop it.
-        FaultRow{"pithyWithReadOnlyConfig", PITHY_PROGRAM, "", false, readOnly, 0, "PITHY is Complete!"},
+        FaultRow{"pithyWithReadOnlyConfig", PITHY_PROGRAM, "", false, readOnly, 0, "PITHY is Complete!",
+                 Files::written},
         FaultRow{"pithyWithUnreadableConfig", PITHY_PROGRAM, "", false, unreadable, 0,
-                 "Unable to locate PITHY.CFG!  Please fix and try again!"},
+                 "Unable to locate PITHY.CFG!  Please fix and try again!", Files::asTheyWere},
         // Step 8 opens the file for reading and writing.
-        FaultRow{"cfgupdatWithReadOnlyConfig", CFGUPDAT_PROGRAM, "y", false, readOnly, 5, nullptr},
-        // The file opens, but the new one cannot be written beside it.
-        FaultRow{"cfgupdatInReadOnlyFolder", CFGUPDAT_PROGRAM, "y", true, writable, 5, nullptr},
+        FaultRow{"cfgupdatWithReadOnlyConfig", CFGUPDAT_PROGRAM, "y", false, readOnly, 5, nullptr,
+                 Files::asTheyWere},
+        // The new file cannot be written beside the old one, which is written over instead.
+        FaultRow{"cfgupdatInReadOnlyFolder", CFGUPDAT_PROGRAM, "y", true, writable, 0, nullptr,
+                 Files::writtenInPlace},
         // A file that cannot be opened for reading counts as not found.
         FaultRow{"cfgupdatWithUnreadableConfig", CFGUPDAT_PROGRAM, "y", false, unreadable, 0,
-                 "CFGUPDAT has been aborted...  PITHY.CFG not found!"},
+                 "CFGUPDAT has been aborted...  PITHY.CFG not found!", Files::asTheyWere},
         // The editor opens the file for reading and writing at start-up.
-        FaultRow{"pithycfgWithReadOnlyConfig", PITHYCFG_PROGRAM, "Qy", false, readOnly, 5, nullptr},
+        FaultRow{"pithycfgWithReadOnlyConfig", PITHYCFG_PROGRAM, "Qy", false, readOnly, 5, nullptr,
+                 Files::asTheyWere},
         // A file that is there but cannot be read is not replaced by the defaults: the sysop's
         // settings would be lost.
-        FaultRow{"pithycfgWithUnreadableConfig", PITHYCFG_PROGRAM, "Xy", false, unreadable, 5, nullptr},
-        // The file opens, but the saved one cannot be written beside it.
-        FaultRow{"pithycfgSavingInReadOnlyFolder", PITHYCFG_PROGRAM, "Qy", true, writable, 5, nullptr}),
+        FaultRow{"pithycfgWithUnreadableConfig", PITHYCFG_PROGRAM, "Xy", false, unreadable, 5, nullptr,
+                 Files::asTheyWere},
+        // The saved file cannot be written beside the old one, which is written over instead.
+        FaultRow{"pithycfgSavingInReadOnlyFolder", PITHYCFG_PROGRAM, "Qy", true, writable, 0, nullptr,
+                 Files::writtenInPlace}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PathRow {

@@ -44,15 +44,17 @@ class SetWindow : public TerminalWindow {
   SetWindow(int rows, int columns) : current{rows, columns} {}
   TerminalSize size() override { return current; }
   bool takeResized() override { return std::exchange(resized, false); }
+  bool takeHandedBack() override { return std::exchange(handedBack, false); }
   TerminalSize current;
   bool resized = false;
+  bool handedBack = false;
 };
 
 // A console shown by a terminal presenter on a model terminal of the given size.
 struct Rig {
-  explicit Rig(int rows = 25, int columns = 80)
+  explicit Rig(int rows = 25, int columns = 80, ScreenNeed needed = wholeScreen)
       : window(rows, columns),
-        presenter(sink, clock, window, exitState),
+        presenter(sink, clock, window, exitState, {}, needed),
         console(presenter, keys, time),
         terminal(rows, columns) {
     console.startUp();
@@ -405,6 +407,105 @@ TEST(SmallWindowNotice, AtTheEndTheLastScreenIsDrawnAsFarAsItFits) {
   EXPECT_EQ(rig.terminal.cursorRow(), 20);
   EXPECT_EQ(rig.terminal.cursorColumn(), 1);
   EXPECT_TRUE(rig.terminal.cursorVisible());
+}
+
+// A program that draws on fewer rows than the screen has states so, and a window of that size
+// is large enough for it: the notice names the size it needs, and a window that holds it shows
+// exactly the screen's rows that fit.
+struct NeedCase {
+  const char* name;
+  ScreenNeed needed;
+  int rows, columns;
+  bool notice;
+};
+
+void PrintTo(const NeedCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenNeeds : public ::testing::TestWithParam<NeedCase> {};
+
+TEST_P(ScreenNeeds, ShowTheNoticeOnlyBelowTheSizeTheProgramNeeds) {
+  const NeedCase& c = GetParam();
+  Rig rig(c.rows, c.columns, c.needed);
+  drawMenuAndWaitForKey(rig);
+  EXPECT_EQ(rig.presenter.noticeShown(), c.notice);
+  EXPECT_EQ(rig.presenter.takesKeys(), !c.notice);
+  if (c.notice) {
+    EXPECT_EQ(textShown(rig.terminal), smallScreenNotice(c.columns, c.rows, c.needed));
+    return;
+  }
+  for (int row = 1; row <= c.rows; ++row) {
+    for (int column = 1; column <= c.columns; ++column) {
+      const bool onScreen = row <= 25 && column <= 80;
+      const char32_t expected = !onScreen                                  ? U' '
+                                : row == 1 && column >= 2 && column <= 5   ? U"Menu"[column - 2]
+                                : row == 23 && column >= 2 && column <= 13 ? U"Your choice?"[column - 2]
+                                                                           : U' ';
+      ASSERT_EQ(rig.terminal.cell(row, column).glyph, expected) << "row " << row << " column " << column;
+      ASSERT_EQ(rig.terminal.pcAttribute(row, column), onScreen ? 0x1F : -1)
+          << "row " << row << " column " << column;
+    }
+  }
+  EXPECT_EQ(rig.terminal.cursorRow(), 23);
+  EXPECT_EQ(rig.terminal.cursorColumn(), 14);
+  EXPECT_EQ(rig.terminal.unknown(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Needs, ScreenNeeds,
+    ::testing::Values(NeedCase{"WholeScreenInEightyByTwentyFour", wholeScreen, 24, 80, true},
+                      NeedCase{"TwentyFourRowsInEightyByTwentyFour", {80, 24}, 24, 80, false},
+                      NeedCase{"TwentyFourRowsInEightyByTwentyFive", {80, 24}, 25, 80, false},
+                      NeedCase{"TwentyFourRowsInALargerTerminal", {80, 24}, 30, 100, false},
+                      NeedCase{"TwentyFourRowsInEightyByTwentyThree", {80, 24}, 23, 80, true},
+                      NeedCase{"TwentyFourRowsInSeventyNineColumns", {80, 24}, 24, 79, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// In a window of exactly the rows a program draws on, the way out puts the cursor below the last
+// row in use as in any other: the prompt comes back below the screen, never over its last row.
+TEST(ScreenNeeds, TheWayOutLeavesThePromptBelowTheRowsShown) {
+  Rig rig(24, 80, ScreenNeed{80, 24});
+  rig.console.clearWindow();
+  rig.console.moveCursor(2, 23);
+  rig.console.writeText("Configuration file saved...");
+  rig.console.moveCursor(2, 24);
+  rig.console.writeText("Second line");
+  rig.presenter.keyWanted();
+  rig.presenter.finish();
+  rig.terminal.feed(rig.sink.take());
+  EXPECT_EQ(rig.terminal.rowText(22).substr(0, 28), " Configuration file saved...");
+  EXPECT_EQ(rig.terminal.rowText(23).substr(0, 12), " Second line");
+  EXPECT_EQ(rig.terminal.rowText(24), std::string(80, ' '));
+  EXPECT_EQ(rig.terminal.cursorRow(), 24);
+  EXPECT_EQ(rig.terminal.cursorColumn(), 1);
+}
+
+// After a stop, the terminal was the shell's: the session's restoring bytes, the shell's lines,
+// whatever else ran meanwhile. Handed back, the presenter draws every cell again in its colours,
+// hides the cursor again and puts it where the program has it, as if on a fresh terminal.
+TEST(TerminalPresenter, DrawsTheWholeScreenAgainWhenTheTerminalIsHandedBack) {
+  Rig rig;
+  rig.fillScreen('o', 0x1F);
+  rig.console.setCursorShape(0x20, 0x00);
+  rig.console.moveCursor(30, 12);
+  rig.show();
+  char restore[terminalRestoreMaxBytes];
+  rig.terminal.feed(
+      std::string_view(restore, formatTerminalRestore(rig.exitState, true, restore, sizeof restore)));
+  rig.terminal.feed("\r\n[1]+  Stopped                 PITHYCFG\r\n$ fg\r\nPITHYCFG\r\n");
+  ASSERT_TRUE(rig.terminal.cursorVisible());
+  rig.window.handedBack = true;
+  rig.presenter.keyWanted();  // the key wait woken by SIGCONT
+  rig.terminal.feed(rig.sink.take());
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(rig.terminal.cell(row, column).glyph, U'o') << "row " << row << " column " << column;
+      ASSERT_EQ(rig.terminal.pcAttribute(row, column), 0x1F) << "row " << row << " column " << column;
+    }
+  }
+  EXPECT_FALSE(rig.terminal.cursorVisible());
+  EXPECT_EQ(rig.terminal.cursorRow(), 12);
+  EXPECT_EQ(rig.terminal.cursorColumn(), 30);
+  EXPECT_EQ(rig.terminal.unknown(), std::vector<std::string>{});
 }
 
 struct CursorCase {

@@ -36,25 +36,56 @@ bool sameModes(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// A program body run by the host console in a child process on a fresh 80x25 pseudo-terminal.
+struct PtyOptions {
+  bool keysFromNull = false;  // standard input /dev/null instead of the terminal
+  int rows = 25;
+  int columns = 80;
+  std::vector<int> ignoredAtStart = {};  // signals the program starts with ignored, as nohup leaves SIGHUP
+  // The program runs as a job of a job-control shell: in a process group of its own in the
+  // terminal's foreground. When it stops, the shell takes the terminal and writes its "Stopped"
+  // line; continueJob() gives the terminal back and sends SIGCONT, as fg does.
+  bool jobControl = false;
+};
+
+constexpr std::string_view shellStoppedLine = "\r\n[1]+  Stopped                 PTYTEST\r\n";
+
+// A program body run by the host console in a child process on a fresh pseudo-terminal (80x25
+// unless the options say otherwise), in the terminal's foreground.
 class PtyRun {
  public:
-  PtyRun(const TempDir& dir, std::function<void(Console&)> body, bool keysFromNull = false, int rows = 25,
-         int columns = 80)
-      : terminal_(rows, columns) {
+  PtyRun(const TempDir& dir, std::function<void(Console&)> body, PtyOptions options = {})
+      : terminal_(options.rows, options.columns) {
     winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    size.ws_col = static_cast<unsigned short>(options.columns);
     EXPECT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
     EXPECT_EQ(::tcgetattr(slave_, &before_), 0);
+    int jobReport[2];
+    int resume[2];
+    EXPECT_EQ(::pipe(jobReport), 0);
+    EXPECT_EQ(::pipe(resume), 0);
     pid_ = ::fork();
-    if (pid_ == 0) runChild(master_, slave_, dir, body, keysFromNull);
+    if (pid_ == 0) {
+      ::close(jobReport[0]);
+      ::close(resume[1]);
+      runChild(master_, slave_, dir, body, options, jobReport[1], resume[0]);
+    }
+    ::close(jobReport[1]);
+    ::close(resume[0]);
+    resume_ = resume[1];
+    programPid_ = pid_;
+    if (options.jobControl) {
+      EXPECT_EQ(::read(jobReport[0], &programPid_, sizeof programPid_), ssize_t{sizeof programPid_});
+    }
+    ::close(jobReport[0]);
   }
   ~PtyRun() {
     if (pid_ > 0 && !waited_) {
       ::kill(pid_, SIGKILL);
+      if (programPid_ != pid_) ::kill(programPid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
+    ::close(resume_);
     ::close(master_);
     ::close(slave_);
   }
@@ -79,7 +110,14 @@ class PtyRun {
   void type(std::string_view bytes) {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-  void signal(int signalNumber) { ::kill(pid_, signalNumber); }
+  void signal(int signalNumber) { ::kill(programPid_, signalNumber); }
+  // The shell's fg: the terminal back to the stopped job, then SIGCONT.
+  void continueJob() { ASSERT_EQ(::write(resume_, "c", 1), 1); }
+  // True while the keyboard is in raw mode: no line editing, no echo.
+  bool keysRaw() const {
+    termios now{};
+    return ::tcgetattr(slave_, &now) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0;
+  }
   // Waits until the program has read every byte typed (or 10 seconds pass).
   bool keysRead() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -118,7 +156,8 @@ class PtyRun {
 
  private:
   [[noreturn]] static void runChild(int master, int slave, const TempDir& dir,
-                                    const std::function<void(Console&)>& body, bool keysFromNull) {
+                                    const std::function<void(Console&)>& body, const PtyOptions& options,
+                                    int jobReport, int resume) {
     ::close(master);
     ::setsid();
     if (::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(120);
@@ -126,13 +165,43 @@ class PtyRun {
     ::dup2(slave, 1);
     ::dup2(slave, 2);
     ::close(slave);
-    if (keysFromNull) {
+    if (options.keysFromNull) {
       const int none = ::open("/dev/null", O_RDONLY);
       ::dup2(none, 0);
     }
     ::setenv("TERM", "xterm-256color", 1);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(121);
+    if (options.jobControl) runShell(body, options, jobReport, resume);
+    for (const int signalNumber : options.ignoredAtStart) std::signal(signalNumber, SIG_IGN);
     ::_exit(runHostProgram("PTYTEST", HeadlessOutput::transcript, body));
+  }
+
+  // What a job-control shell does around one foreground job.
+  [[noreturn]] static void runShell(const std::function<void(Console&)>& body, const PtyOptions& options,
+                                    int jobReport, int resume) {
+    std::signal(SIGTTOU, SIG_IGN);
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::setpgid(0, 0);
+      ::tcsetpgrp(STDIN_FILENO, ::getpid());
+      std::signal(SIGTTOU, SIG_DFL);
+      for (const int signalNumber : options.ignoredAtStart) std::signal(signalNumber, SIG_IGN);
+      ::_exit(runHostProgram("PTYTEST", HeadlessOutput::transcript, body));
+    }
+    ::setpgid(job, job);
+    ::tcsetpgrp(STDIN_FILENO, job);
+    if (::write(jobReport, &job, sizeof job) != sizeof job) ::_exit(122);
+    for (;;) {
+      int status = 0;
+      if (::waitpid(job, &status, WUNTRACED) != job) ::_exit(123);
+      if (!WIFSTOPPED(status)) ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+      if (::write(STDOUT_FILENO, shellStoppedLine.data(), shellStoppedLine.size()) < 0) ::_exit(124);
+      char go = 0;
+      if (::read(resume, &go, 1) != 1) ::_exit(125);
+      ::tcsetpgrp(STDIN_FILENO, job);
+      ::kill(-job, SIGCONT);
+    }
   }
 
   bool readSome(int waitMillis) {
@@ -149,6 +218,8 @@ class PtyRun {
   int master_ = -1;
   int slave_ = -1;
   pid_t pid_ = -1;
+  pid_t programPid_ = -1;  // the program's process: the child itself, or the shell's job
+  int resume_ = -1;
   bool waited_ = false;
   termios before_{};
   TerminalModel terminal_;
@@ -221,7 +292,7 @@ TEST(TerminalSession, EndOfKeyboardInputEndsWithOneLineAndExitCodeOne) {
         paintAndPlaceCursor(console, "Asking");
         console.readKey();
       },
-      /*keysFromNull=*/true);
+      PtyOptions{.keysFromNull = true});
   EXPECT_EQ(run.finish(), 1);
   expectRestored(run);
   // The message comes on a line of its own below the screen, and the cursor goes on after it.
@@ -271,6 +342,90 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
                                            SignalCase{"HangUp", SIGHUP, false},
                                            SignalCase{"CtrlC", SIGINT, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A signal the program was started with ignored stays ignored (nohup's SIGHUP, the SIGINT of a
+// script's background job): the run goes on to its own end. The signals it was not started
+// with ignored still end it as before.
+struct IgnoredCase {
+  const char* name;
+  int ignored;
+  int stillEnding;
+};
+
+void PrintTo(const IgnoredCase& c, std::ostream* os) { *os << c.name; }
+
+class IgnoredAtStart : public ::testing::TestWithParam<IgnoredCase> {};
+
+TEST_P(IgnoredAtStart, StaysIgnoredWhileTheOthersStillEndTheRun) {
+  const IgnoredCase& c = GetParam();
+  TempDir dir;
+  PtyRun run(
+      dir,
+      [](Console& console) {
+        paintAndPlaceCursor(console, "Waiting for a key");
+        console.moveCursor(1, 2);
+        console.writeText("Got ");
+        console.writeChar(static_cast<char>(console.readKey()));
+        console.readKey();
+      },
+      PtyOptions{.ignoredAtStart = {c.ignored}});
+  ASSERT_TRUE(run.showsText("Waiting for a key"));
+  run.signal(c.ignored);
+  run.type("x");
+  ASSERT_TRUE(run.showsText("Got x"));
+  run.signal(c.stillEnding);
+  EXPECT_EQ(run.finish(), 128 + c.stillEnding);
+  expectRestored(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredAtStart,
+                         ::testing::Values(IgnoredCase{"HangUpUnderNohup", SIGHUP, SIGTERM},
+                                           IgnoredCase{"InterruptOfABackgroundJob", SIGINT, SIGHUP},
+                                           IgnoredCase{"Terminate", SIGTERM, SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// kill -TSTP from outside stops the program with the terminal handed back: modes as before,
+// cursor shown, colours reset, the cursor on a fresh line below the screen, where the shell's
+// "Stopped" line lands. fg makes the keyboard raw again and the whole screen is drawn again over
+// whatever the shell wrote. Ctrl-Z itself stays a key (KeysArriveRawAndDecoded).
+TEST(TerminalSession, StoppedWithSigtstpHandsTheTerminalBackAndTakesItAgainOnFg) {
+  TempDir dir;
+  PtyRun run(
+      dir,
+      [](Console& console) {
+        paintAndPlaceCursor(console, "Menu");
+        while (console.readKey() != 'q') {
+        }
+      },
+      PtyOptions{.jobControl = true});
+  ASSERT_TRUE(run.showsText("Menu"));
+  ASSERT_TRUE(run.keysRaw());
+  run.signal(SIGTSTP);
+  ASSERT_TRUE(run.showsText("Stopped"));
+  expectRestored(run);
+  const TerminalModel& shown = run.terminal();
+  int stoppedRow = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (shown.rowText(row).starts_with("[1]+  Stopped")) stoppedRow = row;
+  }
+  ASSERT_GE(stoppedRow, 3) << "the shell's line starts at column 1 of a line of its own";
+  EXPECT_EQ(shown.pcAttribute(stoppedRow, 1), -1);
+  EXPECT_EQ(shown.rowText(stoppedRow - 1), std::string(80, ' '));  // the shell's own line feed
+  EXPECT_EQ(shown.pcAttribute(stoppedRow - 2, 80), 0x1F) << "the screen ends just above it";
+
+  run.continueJob();
+  ASSERT_TRUE(run.readUntil([](const TerminalModel& t) {
+    return t.rowText(1).starts_with("Menu") && t.pcAttribute(1, 1) == 0x1F && t.pcAttribute(25, 80) == 0x1F &&
+           !t.cursorVisible();
+  })) << run.terminal().rowText(24);
+  EXPECT_TRUE(run.keysRaw());
+  for (int row = 2; row <= 25; ++row) EXPECT_EQ(run.terminal().rowText(row), std::string(80, ' ')) << row;
+  EXPECT_EQ(run.terminal().cursorRow(), 12);
+  EXPECT_EQ(run.terminal().cursorColumn(), 30);
+  run.type("q");
+  EXPECT_EQ(run.finish(), 0);
+  expectRestored(run);
+}
 
 TEST(TerminalSession, KeysArriveRawAndDecoded) {
   TempDir dir;
@@ -327,7 +482,7 @@ struct SmallTerminalRun {
     console.readKey();
   }
   TempDir dir;
-  PtyRun run{dir, body, false, 20, 60};
+  PtyRun run{dir, body, PtyOptions{.rows = 20, .columns = 60}};
 };
 
 TEST(TerminalSession, SmallTerminalShowsTheNoticeDropsKeysAndDrawsTheScreenOnceLargeEnough) {

@@ -206,14 +206,37 @@ TEST_P(UpgradeFailure, EndsWithTheRuntimeErrorAndLeavesTheFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UpgradeFailure,
-    ::testing::Values(FailureCase{"emptyFile", "", false, false, errorReadPastEnd},
-                      FailureCase{"oneByte", "\x09", false, false, errorReadPastEnd},
-                      FailureCase{"oneByteShort", legacyDefaults().substr(0, 217), false, false,
-                                  errorReadPastEnd},
-                      FailureCase{"readOnlyFile", legacyDefaults(), true, false, errorAccessDenied},
-                      FailureCase{"readOnlyFileTooShort", "abc", true, false, errorAccessDenied},
-                      FailureCase{"readOnlyFolder", legacyDefaults(), false, true, errorAccessDenied}),
+    ::testing::Values(
+        FailureCase{"emptyFile", "", false, false, errorReadPastEnd},
+        FailureCase{"oneByte", "\x09", false, false, errorReadPastEnd},
+        FailureCase{"oneByteShort", legacyDefaults().substr(0, 217), false, false, errorReadPastEnd},
+        FailureCase{"readOnlyFile", legacyDefaults(), true, false, errorAccessDenied},
+        FailureCase{"readOnlyFileTooShort", "abc", true, false, errorAccessDenied},
+        FailureCase{"readOnlyFileInReadOnlyFolder", legacyDefaults(), true, true, errorAccessDenied}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A folder the user may not write, with a PITHY.CFG he may: the new record is written over the
+// old one in place, and the file stays the same file.
+TEST(UpgradeConversion, InAFolderTheUserMayNotWriteConvertsTheFileInPlace) {
+  if (const auto why = testing::unprivilegedUserMissing()) GTEST_SKIP() << *why;
+  TempDir dir;
+  dir.write("PITHY.CFG", legacyDefaults());
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(0555));
+  std::filesystem::permissions(dir / "PITHY.CFG", std::filesystem::perms(0666));
+  testing::giveToUnprivilegedUser(dir / "PITHY.CFG");
+  struct stat statBefore {};
+  ::stat((dir / "PITHY.CFG").string().c_str(), &statBefore);
+  const int code = testing::runUnprivileged([&] {
+    TestConsole t;
+    return answerYesIn(t, dir).exitCode;
+  });
+  EXPECT_EQ(code, 0);
+  expectConvertedFrom(legacyDefaults(), dir.read("PITHY.CFG"));
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"PITHY.CFG"}) << "no temporary file is left";
+  struct stat statAfter {};
+  ::stat((dir / "PITHY.CFG").string().c_str(), &statAfter);
+  EXPECT_EQ(statAfter.st_ino, statBefore.st_ino) << "written in place";
+}
 
 }  // namespace
 }  // namespace pithy

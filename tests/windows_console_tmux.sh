@@ -7,7 +7,10 @@
 # changing nothing; after each way out the two panes must match again (the last screen kept,
 # the shell's next line below its last row in use). Ctrl-C must end PITHYCFG.exe with exit code
 # 130, saving nothing and leaving no temporary file, and the terminal's modes as they were. In
-# 60x20 the small-window notice must show and the keys typed meanwhile must be dropped.
+# 80x24 (PITHYCFG draws on rows 1 to 24) both builds must show the whole menu with its second
+# message row, cell for cell alike, and leave the prompt below it. In 60x20 the small-window
+# notice must show, naming the 80x24 that PITHYCFG needs, and the keys typed meanwhile must be
+# dropped.
 #
 # Usage: tests/windows_console_tmux.sh [LINUX_BUILD_DIR] [WINDOWS_BUILD_DIR]   (build, build-windows)
 set -euo pipefail
@@ -158,8 +161,31 @@ leftover=$(find "$work/board-windows" -newer "$work/saved.CFG" -type f)
 [ -z "$leftover" ] || fail "Ctrl-C left files behind: $leftover"
 echo "ok: Ctrl-C ends PITHYCFG.exe with exit code 130, saving nothing, the terminal as it was"
 
+for build in linux windows; do
+  cp -r examples "$work/rows24-$build"
+done
+rows=24 start linux-24 "$work/rows24-linux" "'$linux_cfg'"
+rows=24 start windows-24 "$work/rows24-windows" wine "'$windows_cfg'"
+for name in linux-24 windows-24; do
+  wait_for "$name" "Exit without Saving"
+  keys "$name" D N O W H E R E Enter
+  wait_for "$name" "Press any key to continue..."
+  sleep 0.5
+  capture "$name"
+done
+same_screens linux-24 windows-24
+sed -n 24p "$work/windows-24.screen" | grep -q '^ Press any key to continue\.\.\. *$' ||
+  fail "row 24 of an 80x24 window does not show the second message row"
+for name in linux-24 windows-24; do
+  keys "$name" Space X y
+  wait_for_exit "$name"
+  capture "$name"
+done
+same_screens linux-24 windows-24
+echo "ok: in 80x24 PITHYCFG.exe shows the whole menu, row 24 included, and leaves as the Linux build does"
+
 columns=60 rows=20 start windows-small "$work/board-windows" wine "'$windows_cfg'"
-wait_for windows-small "This window is 60x20; it needs 80x25."
+wait_for windows-small "This window is 60x20; it needs 80x24."
 keys windows-small X y
 sleep 1
 [ ! -s "$work/windows-small.rc" ] || fail "a key typed under the notice was taken"

@@ -5,7 +5,9 @@
 # lines the same text (Windows ends them in CR LF). PITHY runs on the sample board until its index
 # wraps and on a table of boards of odd configurations; a random board is only checked for a
 # complete run (the picks depend on the clock). CFGUPDAT converts a 4.60 file and PITHYCFG saves
-# from a script of keys.
+# from a script of keys. Each program runs again while a second program holds one of its files
+# open as a reader does (tests/hold_file_windows.cc, built here with the same compiler): the files
+# must still be the Linux build's; where the holder lets nobody write, nothing may change.
 #
 # Usage: tests/windows_e2e.sh [LINUX_BUILD_DIR] [WINDOWS_BUILD_DIR]   (build, build-windows)
 set -euo pipefail
@@ -20,7 +22,8 @@ done
 
 work=$(mktemp -d /tmp/pithy-wine-e2e.XXXXXX)
 export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+lockedFolder="$work/windows/lockedFolder/DISPLAY"
+trap 'wineserver -k 2>/dev/null || true; chattr -i "$lockedFolder" 2>/dev/null; rm -rf "$work"' EXIT
 timeout 120 wine wineboot --init >/dev/null 2>&1 || { echo "FAIL: wine cannot set up its prefix" >&2; exit 1; }
 
 failures=0
@@ -43,12 +46,27 @@ board() {
   cp "$examples/PITHY.CFG" "$examples/PITHY.BBS" "$work/linux/$1/"
 }
 
+# The second program: holds a file open while it runs a Windows program.
+holder="$work/hold_file.exe"
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static -Wall -Wextra -Werror -o "$holder" tests/hold_file_windows.cc ||
+  { echo "FAIL: tests/hold_file_windows.cc does not build" >&2; exit 1; }
+
+# windows PROGRAM: the command that runs a Windows program; with `held=FILE:SHARING` set, under
+# the holder, which keeps FILE of the current folder open with that sharing (read-write, read).
+windows() {
+  if [ -n "${held:-}" ]; then
+    wine "$holder" "${held%%:*}" "${held#*:}" "$(winepath -w "$windows/$1.exe")"
+  else
+    wine "$windows/$1.exe"
+  fi
+}
+
 # run NAME LINUX_PROGRAM KEYS: one run in the board's Linux and Windows copies, keys on standard
 # input; the exit codes and the log lines (CR LF or LF) must agree.
 run() {
   local name=$1 program=$2 keys=$3 linuxCode=0 windowsCode=0
   (cd "$work/linux/$name" && printf "$keys" | "$linux/$program" > "$work/linux.log" 2>&1) || linuxCode=$?
-  (cd "$work/windows/$name" && printf "$keys" | wine "$windows/$program.exe" > "$work/windows.log" 2>&1) ||
+  (cd "$work/windows/$name" && printf "$keys" | windows "$program" > "$work/windows.log" 2>&1) ||
     windowsCode=$?
   [ "$linuxCode" = "$windowsCode" ] ||
     fail "$name: $program exits with $linuxCode on Linux, $windowsCode on Windows: $(tail -3 "$work/windows.log")"
@@ -57,9 +75,14 @@ run() {
   fi
   tr -d '\r' < "$work/windows.log" > "$work/windows-lf.log"
   lastCode=$linuxCode
-  [ -n "${skipLog:-}" ] || cmp -s "$work/linux.log" "$work/windows-lf.log" ||
+  [ -n "${skipLog:-}" ] || cmp -s <(hostless < "$work/linux.log") <(hostless < "$work/windows-lf.log") ||
     fail "$name: $program's output differs: $(diff "$work/linux.log" "$work/windows-lf.log" | head -5)"
 }
+
+# A run-time error line names the host file that the DOS name landed on ("PITHY.ASC =
+# /srv/bbs/PITHY.ASC", "PITHY.ASC = Z:\srv\bbs\PITHY.ASC"), which is each host's own; the rest of the
+# line must agree.
+hostless() { sed -E 's/^(Runtime error [0-9]+ \(.*) = [^;)]*/\1 = (host name)/'; }
 
 # same NAME: both copies of the board hold the same files, byte for byte.
 same() { diff -r "$work/linux/$1" "$work/windows/$1" > "$work/diff" || fail "$1: $(head -3 "$work/diff")"; }
@@ -161,6 +184,55 @@ for keys_case in "editorNew:Qy" 'editorRescan:R\nQy' 'editorEntry:Anew.ans\nQy';
   same "$name"
   echo "  $name: exit $lastCode"
 done
+
+echo "== while a reader holds a file open (sharing read and write, as fopen's \"rb\"): every file written"
+for file in PITHY.ANS PITHY.ASC PITHY.AVT PITHY.IDX; do
+  name=held${file#PITHY.}
+  board "$name" && (cd "$work/linux/$name" && "$linux/generator/PITHY" > /dev/null 2>&1)
+  held=$file:read-write pithy "$name" 2
+done
+board heldEditor
+rm -rf "$work/windows/heldEditor" && cp -a "$work/linux/heldEditor" "$work/windows/heldEditor"
+held=PITHY.CFG:read-write run heldEditor editor/PITHYCFG 'Anew.ans\nQy'
+same heldEditor
+echo "  heldEditor: exit $lastCode"
+mkdir -p "$work/linux/heldUpgrade" && head -c 218 "$examples/PITHY.CFG" > "$work/linux/heldUpgrade/PITHY.CFG"
+rm -rf "$work/windows/heldUpgrade" && cp -a "$work/linux/heldUpgrade" "$work/windows/heldUpgrade"
+held=PITHY.CFG:read-write run heldUpgrade upgrade/CFGUPDAT y
+same heldUpgrade
+echo "  heldUpgrade: exit $lastCode"
+
+echo "== while a program holds a file that nobody else may write: nothing changes, the line says why"
+board heldNoWriter && (cd "$work/linux/heldNoWriter" && "$linux/generator/PITHY" > /dev/null 2>&1)
+for file in PITHY.ANS PITHY.ASC PITHY.AVT PITHY.IDX; do
+  rm -rf "$work/windows/heldNoWriter" && cp -a "$work/linux/heldNoWriter" "$work/windows/heldNoWriter"
+  code=0
+  (cd "$work/windows/heldNoWriter" && held=$file:read windows generator/PITHY < /dev/null > "$work/windows.log" 2>&1) ||
+    code=$?
+  line=$(tr -d '\r' < "$work/windows.log" | tail -1)
+  [ "$code" = 5 ] || fail "heldNoWriter $file: exit $code, not 5: $line"
+  case $line in
+    "Runtime error 5 (access denied: $file = "*"\\$file; another program has it open)") ;;
+    *) fail "heldNoWriter $file: the last line does not name the file in use: $line" ;;
+  esac
+  same heldNoWriter
+  echo "  $file held: exit $code"
+done
+
+echo "== PITHY: a display folder that accepts no new file (immutable): the bulletins are written in place"
+board lockedFolder && mkdir "$work/linux/lockedFolder/DISPLAY" &&
+  text lockedFolder 0 'DISPLAY\PITHY.ANS' && text lockedFolder 41 'DISPLAY\PITHY.ASC' &&
+  text lockedFolder 82 'DISPLAY\PITHY.AVT' && (cd "$work/linux/lockedFolder" && "$linux/generator/PITHY" > /dev/null 2>&1)
+rm -rf "$work/windows/lockedFolder" && cp -a "$work/linux/lockedFolder" "$work/windows/lockedFolder"
+# Only the Windows copy's folder is locked: the Linux copy shows what the run must write.
+if chattr +i "$lockedFolder" 2>/dev/null; then
+  run lockedFolder generator/PITHY ""
+  chattr -i "$lockedFolder"
+  same lockedFolder
+  echo "  lockedFolder: exit $lastCode"
+else
+  echo "  skipped: chattr +i is not allowed here (it needs root and a file system that keeps the flag)"
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures comparison(s) failed" >&2

@@ -3,7 +3,9 @@
 // file check, the conversion of PITHY.CFG and the closing advice.
 //
 // The new record is written beside the old file and renamed into its place, so a failure while
-// writing it leaves the old PITHY.CFG byte for byte as it was and no temporary file behind.
+// writing it leaves the old PITHY.CFG byte for byte as it was and no temporary file behind; where
+// a new file could not be what the old one was to others (a folder the sysop may not write, a
+// file shared with the board's group), the old file is written over in place, whole and at once.
 #include "upgrade/upgrade_run.h"
 
 #include <span>

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/cp437.h"
+#include "common/version.h"
 
 namespace pithy {
 
@@ -226,7 +227,7 @@ void writeFilesAsHtml(std::span<const ViewedFile> files, const TextSink& sink) {
   Pieces pieces(sink);
   std::string& out = pieces.text;
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-  out += "<meta name=\"generator\" content=\"PITHYVIEW " PITHY_VERSION "\">\n<title>";
+  out.append("<meta name=\"generator\" content=\"PITHYVIEW ").append(suiteVersion).append("\">\n<title>");
   appendEscaped(out, cp437ToUtf8(documentTitle(files)));
   out += "</title>\n<style>\n";
   out += htmlStyle;

@@ -75,6 +75,7 @@ std::string pagesForOutput(OutputForm form, std::span<const ViewedFile> files) {
 }
 
 int runPithyView(std::span<char* const> arguments) {
+  openMissingStandardStreams();  // before any file is opened, as every program of the suite
   ViewerArguments parsed;
   try {
     parsed = parseViewerArguments(arguments);

@@ -5,6 +5,8 @@
 //       "fsync file <dev>:<inode>" or "fsync folder <dev>:<inode>", and
 //       "rename <dev>:<inode of the source> <destination>";
 //       "writeback file <dev>:<inode>" for a sync_file_range that starts a file's writeback;
+//       "pwrite file <dev>:<inode> <offset> <bytes>" and "ftruncate file <dev>:<inode> <length>"
+//       for the writes of a file written over in place;
 //   - with PITHY_FSYNC_PROBE_FAIL=file or =folder, fails every fsync and fdatasync of a regular
 //     file or of a folder with EIO, as a failing disk would, without calling the library; with
 //     PITHY_FSYNC_PROBE_FAIL_AFTER=N as well, only those after the first N of that kind;
@@ -106,6 +108,29 @@ int sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags) {
   }
   return next<int (*)(int, off64_t, off64_t, unsigned int)>("sync_file_range")(fd, offset, count, flags);
 }
+
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  struct stat st {};
+  const char* kind = kindOf(fd, st);
+  char line[160];
+  std::snprintf(line, sizeof line, "pwrite %s %lu:%lu %lld %zu\n", kind,
+                static_cast<unsigned long>(st.st_dev), static_cast<unsigned long>(st.st_ino),
+                static_cast<long long>(offset), count);
+  logLine(line);
+  return next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buffer, count, offset);
+}
+ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) __attribute__((alias("pwrite")));
+
+int ftruncate(int fd, off_t length) {
+  struct stat st {};
+  const char* kind = kindOf(fd, st);
+  char line[160];
+  std::snprintf(line, sizeof line, "ftruncate %s %lu:%lu %lld\n", kind, static_cast<unsigned long>(st.st_dev),
+                static_cast<unsigned long>(st.st_ino), static_cast<long long>(length));
+  logLine(line);
+  return next<int (*)(int, off_t)>("ftruncate")(fd, length);
+}
+int ftruncate64(int fd, off_t length) __attribute__((alias("ftruncate")));
 
 int rename(const char* from, const char* to) {
   struct stat st {};

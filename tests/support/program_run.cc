@@ -23,7 +23,7 @@ namespace {
 constexpr std::size_t outputLimit = 4 << 20;
 
 // argv is made before the fork: the child of a process with threads may not allocate.
-[[noreturn]] void startChild(char* const* argv, const std::filesystem::path& folder, bool unprivileged,
+[[noreturn]] void startChild(char* const* argv, const std::filesystem::path& folder, const HostUser* user,
                              int keysIn, int outputOut, const std::vector<std::string>& environment) {
   ::signal(SIGPIPE, SIG_DFL);  // as a shell would start it
   for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
@@ -31,7 +31,7 @@ constexpr std::size_t outputLimit = 4 << 20;
   ::dup2(outputOut, STDOUT_FILENO);
   ::dup2(outputOut, STDERR_FILENO);
   if (::chdir(folder.c_str()) != 0) ::_exit(126);
-  if (unprivileged && !becomeUnprivileged()) ::_exit(126);
+  if (user != nullptr && !becomeUser(*user)) ::_exit(126);
   ::execv(argv[0], argv);
   ::_exit(127);
 }
@@ -69,7 +69,10 @@ ProgramRun runProgram(const std::string& program, const std::filesystem::path& f
   // A program that ends before it reads its keys must not take the test with it.
   ::signal(SIGPIPE, SIG_IGN);
   // The build folder may be out of the unprivileged user's reach; a copy of the program is not.
-  const std::string path = options.unprivileged ? programForUnprivilegedUser(program) : program;
+  const std::optional<HostUser> user = options.user           ? options.user
+                                       : options.unprivileged ? std::optional<HostUser>(HostUser{})
+                                                              : std::nullopt;
+  const std::string path = user ? programForUnprivilegedUser(program) : program;
   std::vector<char*> argv{const_cast<char*>(path.c_str())};
   for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -77,7 +80,7 @@ ProgramRun runProgram(const std::string& program, const std::filesystem::path& f
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child == 0)
-    startChild(argv.data(), folder, options.unprivileged, keys[0], output[1], options.environment);
+    startChild(argv.data(), folder, user ? &*user : nullptr, keys[0], output[1], options.environment);
   ::close(keys[0]);
   ::close(output[1]);
   // The keys are few; the pipe holds them all at once.

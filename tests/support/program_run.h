@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/unprivileged.h"
+
 namespace pithy::testing {
 
 struct ProgramRun {
@@ -32,6 +34,8 @@ struct ProgramOptions {
   std::string keys;                    // standard input; it ends after these bytes
   double timeLimitSeconds = 60;        // the program is killed after this
   bool unprivileged = false;
+  // Runs as this user instead of nobody (root only), with the program copied where it may run it.
+  std::optional<HostUser> user;
   // NAME=value entries added to the program's environment.
   std::vector<std::string> environment;
   // Asked about every millisecond while the program runs, with its process id; true kills it

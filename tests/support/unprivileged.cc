@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -79,9 +81,15 @@ ProgramCopies programCopies;
 
 }  // namespace
 
-bool becomeUnprivileged() {
+bool becomeUnprivileged() { return becomeUser(HostUser{}); }
+
+bool becomeUser(const HostUser& user) {
   if (::geteuid() != 0) return true;
-  return ::setgroups(0, nullptr) == 0 && ::setgid(unprivilegedGid) == 0 && ::setuid(unprivilegedUid) == 0;
+  std::array<gid_t, 16> groups{};
+  if (user.groups.size() > groups.size()) return false;
+  std::copy(user.groups.begin(), user.groups.end(), groups.begin());
+  return ::setgroups(user.groups.size(), groups.data()) == 0 && ::setgid(user.gid) == 0 &&
+         ::setuid(user.uid) == 0;
 }
 
 std::optional<std::string> unprivilegedUserMissing() {
@@ -101,12 +109,14 @@ std::optional<std::string> unprivilegedUserMissing() {
   return reason;
 }
 
-int runUnprivileged(const std::function<int()>& body) {
+int runUnprivileged(const std::function<int()>& body) { return runAs(HostUser{}, body); }
+
+int runAs(const HostUser& user, const std::function<int()>& body) {
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child < 0) return -1;
   if (child == 0) {
-    if (::chdir("/") != 0 || !becomeUnprivileged()) ::_exit(120);
+    if (::chdir("/") != 0 || !becomeUser(user)) ::_exit(120);
     int code = 121;
     try {
       code = body();

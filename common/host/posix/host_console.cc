@@ -42,7 +42,7 @@ bool standardOutputIsScreen() { return ::isatty(STDOUT_FILENO) && terminalCanDra
 // A terminal on standard output gets the terminal presenter, one on standard input the terminal
 // keys in raw mode; anything else (a file, a pipe, cron, TERM=dumb) the headless presenter or the
 // pipe keys. The session is there in every case, for the signal handlers.
-HostConsole::HostConsole(HeadlessOutput headless) {
+HostConsole::HostConsole(HeadlessOutput headless, ScreenNeed needed) {
   const char* term = std::getenv("TERM");
   const bool drawOnTerminal = standardOutputIsScreen();
   const bool keysFromTerminal = ::isatty(STDIN_FILENO);
@@ -50,9 +50,9 @@ HostConsole::HostConsole(HeadlessOutput headless) {
                                                 drawOnTerminal ? STDOUT_FILENO : -1);
   TerminalPresenter* terminalPresenter = nullptr;
   if (drawOnTerminal) {
-    auto presenter = std::make_unique<TerminalPresenter>(terminal_->screenSink(), terminal_->frameClock(),
-                                                         *terminal_, terminal_->exitState(),
-                                                         TerminalFeatures{terminalTakesCursorShapes(term)});
+    auto presenter = std::make_unique<TerminalPresenter>(
+        terminal_->screenSink(), terminal_->frameClock(), *terminal_, terminal_->exitState(),
+        TerminalFeatures{terminalTakesCursorShapes(term)}, needed);
     terminalPresenter = presenter.get();
     presenter_ = std::move(presenter);
   } else if (headless == HeadlessOutput::finalScreen) {

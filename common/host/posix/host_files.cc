@@ -5,6 +5,9 @@
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -205,6 +208,222 @@ mode_t currentUmask() {
   return mask;
 }
 
+// The file that will hold the new contents of an atomic replacement, in the target's folder so
+// that the rename stays on one file system: unnamed (O_TMPFILE) where the file system and /proc
+// allow linking it in later, else under a hidden temporary name. On failure `fd` is -1 and
+// `error` holds the host's error.
+struct BesideFile {
+  int fd = -1;
+  int error = 0;
+  // The hidden name; for an unnamed file the stem of the name it gets at the commit.
+  std::string name;
+  bool named = false;
+};
+
+BesideFile createBeside(const std::string& folder, const std::string& base, mode_t mode) {
+  BesideFile file;
+  file.name = folder + "." + base + ".new-";
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    file.fd = openRetrying(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY, mode);
+    if (file.fd >= 0) {
+      ::fchmod(file.fd, mode);
+      return file;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      file.error = errno;
+      return file;
+    }
+  }
+  file.name += "XXXXXX";
+  file.fd = ::mkostemp(file.name.data(), O_CLOEXEC);
+  if (file.fd < 0) {
+    file.error = errno;
+    return file;
+  }
+  file.named = true;
+  temporaryFiles.add(file.name);
+  ::fchmod(file.fd, mode);
+  return file;
+}
+
+void dropBeside(BesideFile& file) {
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+  if (!file.named) return;
+  ::unlink(file.name.c_str());
+  temporaryFiles.remove(file.name);
+}
+
+// The errors of a folder that takes no new file from this user (no write or search right, a
+// full disk or quota), while its files may still be written.
+bool folderRefusesNewFiles(int error) {
+  return error == EACCES || error == EPERM || error == ENOSPC || error == EDQUOT;
+}
+
+// The file is the root of a mount of its own (a single file bind-mounted into the folder, as
+// containers do with configuration files): a rename over it fails, so it is never replaced.
+bool isMountedOnItsOwn(const std::string& path) {
+#ifdef STATX_ATTR_MOUNT_ROOT
+  struct statx st {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &st) != 0) return false;
+  return (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+         (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#else
+  (void)path;
+  return false;
+#endif
+}
+
+// The extended attributes of a file (a POSIX access control list, a security label, a user's
+// own), by name, through `list` and `get`; none where the file system keeps none. Nothing when
+// they cannot all be read.
+template <typename List, typename Get>
+std::optional<std::vector<std::pair<std::string, std::string>>> readAttributes(List list, Get get) {
+  std::vector<std::pair<std::string, std::string>> attributes;
+#ifdef __linux__
+  std::string names;
+  for (;;) {
+    const ssize_t size = list(nullptr, 0);
+    if (size < 0) {
+      if (errno == ENOTSUP || errno == ENOSYS) return attributes;
+      return std::nullopt;
+    }
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = list(names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return std::nullopt;
+  }
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.c_str() + at);
+    at += name.size() + 1;
+    std::string value;
+    for (;;) {
+      const ssize_t size = get(name.c_str(), nullptr, 0);
+      if (size < 0) return std::nullopt;
+      value.resize(static_cast<std::size_t>(size));
+      const ssize_t got = get(name.c_str(), value.data(), value.size());
+      if (got >= 0) {
+        value.resize(static_cast<std::size_t>(got));
+        break;
+      }
+      if (errno != ERANGE) return std::nullopt;
+    }
+    attributes.emplace_back(name, std::move(value));
+  }
+  std::sort(attributes.begin(), attributes.end());
+#else
+  (void)list;
+  (void)get;
+#endif
+  return attributes;
+}
+
+// True when the new file holds the same extended attributes as the target. A file with an access
+// control list, for one, shows its mask in the group bits: a new file with the same bits and no
+// list would let the whole group in.
+bool sameExtendedAttributes(int fd, const std::string& targetName) {
+#ifdef __linux__
+  const auto target = readAttributes(
+      [&](char* list, std::size_t size) { return ::listxattr(targetName.c_str(), list, size); },
+      [&](const char* name, void* value, std::size_t size) {
+        return ::getxattr(targetName.c_str(), name, value, size);
+      });
+  const auto created = readAttributes(
+      [&](char* list, std::size_t size) { return ::flistxattr(fd, list, size); },
+      [&](const char* name, void* value, std::size_t size) { return ::fgetxattr(fd, name, value, size); });
+  return target && created && *target == *created;
+#else
+  (void)fd;
+  (void)targetName;
+  return true;
+#endif
+}
+
+bool sameOwnerGroupAndMode(const struct stat& a, const struct stat& b) {
+  return a.st_uid == b.st_uid && a.st_gid == b.st_gid && (a.st_mode & 07777) == (b.st_mode & 07777);
+}
+
+// Gives a new file the target's owner, group and permission bits, where this user may (root, or
+// the owner giving it a group he belongs to), and tells whether the new file is now to everyone
+// else what the target was: the same owner, group, bits and extended attributes, on the same
+// file system. The host's answer is checked, not assumed: a network file system may map owners,
+// and a group that is not one of the user's own is refused.
+bool takeTargetIdentity(int fd, const struct stat& target, const std::string& targetName) {
+  struct stat created {};
+  if (::fstat(fd, &created) != 0 || created.st_dev != target.st_dev) return false;
+  if (created.st_uid != target.st_uid || created.st_gid != target.st_gid) {
+    const uid_t owner = created.st_uid == target.st_uid ? static_cast<uid_t>(-1) : target.st_uid;
+    const gid_t group = created.st_gid == target.st_gid ? static_cast<gid_t>(-1) : target.st_gid;
+    if (::fchown(fd, owner, group) != 0) return false;
+  }
+  // After the owner: a new owner or group clears the set-user-ID and set-group-ID bits.
+  if (::fchmod(fd, target.st_mode & 07777) != 0) return false;
+  if (::fstat(fd, &created) != 0 || !sameOwnerGroupAndMode(created, target)) return false;
+  return sameExtendedAttributes(fd, targetName);
+}
+
+// A new file beside an existing target that can stand in its place exactly, or none (fd -1, and
+// `error` set when the folder failed otherwise than by refusing a new file).
+BesideFile newFileLikeTarget(const std::string& folder, const std::string& base, const struct stat& target,
+                             const std::string& targetName) {
+  if (target.st_nlink != 1 || isMountedOnItsOwn(targetName)) return {};
+  BesideFile file = createBeside(folder, base, target.st_mode & 07777);
+  if (file.fd < 0) {
+    if (folderRefusesNewFiles(file.error)) file.error = 0;
+    return file;
+  }
+  if (!takeTargetIdentity(file.fd, target, targetName)) dropBeside(file);
+  return file;
+}
+
+// Takes, before anything is written, the blocks that a file written in place needs beyond its
+// present end, without changing its length or contents, so that a full disk fails the run while
+// every file is as it was. A file that does not grow needs none; a file system that cannot take
+// them in advance leaves the growth to the write. 0 when done, else the host's error.
+int reserveRoom(int fd, std::size_t length) {
+#ifdef __linux__
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || static_cast<std::uintmax_t>(st.st_size) >= length) return 0;
+  while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, static_cast<off_t>(length) - st.st_size) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == ENOSPC || errno == EDQUOT) return errno;
+    return 0;
+  }
+#else
+  (void)fd;
+  (void)length;
+#endif
+  return 0;
+}
+
+// Writes a file over with new contents: all of them in one write from the first byte, then the
+// length cut to theirs where the old contents were longer, then the disk. A reader meanwhile sees
+// the old contents, the new ones, or for a moment new ones followed by the rest of the old,
+// never an empty file, and a file that does not grow needs no new block. 0 when done, else the
+// host's error.
+int writeOver(int fd, std::string_view bytes) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + sent, bytes.size() - sent, static_cast<off_t>(sent));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    sent += static_cast<std::size_t>(n);
+  }
+  if (static_cast<std::uintmax_t>(st.st_size) > bytes.size()) {
+    while (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+      if (errno != EINTR) return errno;
+    }
+  }
+  return flushToDisk(fd);
+}
+
 }  // namespace
 
 int runtimeErrorNumber(int hostErrno, FileAccess access, const std::string& hostName) {
@@ -314,34 +533,36 @@ ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
   const std::size_t slash = targetName_.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : targetName_.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? targetName_ : targetName_.substr(slash + 1);
-  openBeside(folder, base, targetExists ? (st.st_mode & 07777) : (0666 & ~currentUmask()));
-  if (targetExists && ::geteuid() == 0) (void)!::fchown(descriptorOf(fd_), st.st_uid, st.st_gid);
-  folderFlushes.begin(this, directoryOf(targetName_));
+  if (!targetExists) {
+    openBeside(folder, base, 0666 & ~currentUmask());
+    return;
+  }
+  const BesideFile beside = newFileLikeTarget(folder, base, st, targetName_);
+  if (beside.error != 0) failFileAccess(beside.error, FileAccess::create, dosName_, targetName_);
+  if (beside.fd >= 0) {
+    fd_ = beside.fd;
+    tempName_ = beside.name;
+    tempNamed_ = beside.named;
+    kind_ = beside.named ? Kind::named : Kind::unnamed;
+    folderFlushes.begin(this, directoryOf(targetName_));
+    return;
+  }
+  // Written over at the commit; opened now, so that a missing right fails the run before any
+  // file of it changes. The old contents stay untouched until then.
+  fd_ = openRetrying(targetName_.c_str(), O_WRONLY);
+  if (fd_ < 0) failFileAccess(errno, FileAccess::create, dosName_, targetName_);
+  kind_ = Kind::overwrite;
 }
 
-// Opens the file that will hold the new contents, in the target's folder so that the rename
-// stays on one file system: unnamed (O_TMPFILE) where the file system and /proc allow linking it
-// in later, else under a hidden temporary name.
+// A new file for a target that does not exist yet.
 void ReplacementFile::openBeside(const std::string& folder, const std::string& base, unsigned mode) {
-  tempName_ = folder + "." + base + ".new-";
-  if (::access("/proc/self/fd", X_OK) == 0) {
-    fd_ = openRetrying(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY, mode);
-    if (fd_ >= 0) {
-      kind_ = Kind::unnamed;
-      ::fchmod(descriptorOf(fd_), mode);
-      return;
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-      failFileAccess(errno, FileAccess::create, dosName_, targetName_);
-    }
-  }
-  tempName_ += "XXXXXX";
-  fd_ = ::mkostemp(tempName_.data(), O_CLOEXEC);
-  if (fd_ < 0) failFileAccess(errno, FileAccess::create, dosName_, targetName_);
-  kind_ = Kind::named;
-  tempNamed_ = true;
-  temporaryFiles.add(tempName_);
-  ::fchmod(descriptorOf(fd_), mode);
+  const BesideFile beside = createBeside(folder, base, static_cast<mode_t>(mode));
+  if (beside.fd < 0) failFileAccess(beside.error, FileAccess::create, dosName_, targetName_);
+  fd_ = beside.fd;
+  tempName_ = beside.name;
+  tempNamed_ = beside.named;
+  kind_ = beside.named ? Kind::named : Kind::unnamed;
+  folderFlushes.begin(this, directoryOf(targetName_));
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -355,9 +576,10 @@ ReplacementFile::~ReplacementFile() {
   if (const auto folder = folderFlushes.end(this, false)) (void)flushFolder(*folder);
 }
 
+// A file written over at the commit keeps all of its new contents here until then.
 void ReplacementFile::write(std::string_view bytes) {
   buffer_.append(bytes);
-  if (buffer_.size() >= 1 << 16) flushBuffer();
+  if (buffer_.size() >= 1 << 16 && kind_ != Kind::overwrite) flushBuffer();
 }
 
 void ReplacementFile::write(std::span<const std::uint8_t> bytes) {
@@ -365,7 +587,7 @@ void ReplacementFile::write(std::span<const std::uint8_t> bytes) {
 }
 
 void ReplacementFile::flush() {
-  if (!finished_) flushBuffer();
+  if (!finished_ && kind_ != Kind::overwrite) flushBuffer();
 }
 
 void ReplacementFile::flushBuffer() {
@@ -389,20 +611,27 @@ void ReplacementFile::closeFile() {
   if (::close(fd) != 0 && errno != EINTR) failFileAccess(errno, FileAccess::write, dosName_, targetName_);
 }
 
-// A device or standard output is written in place and has nothing to send to the disk.
+// A device or standard output is written in place and has nothing to send to the disk; a file
+// written over at the commit has nothing written yet.
 void ReplacementFile::finish() {
   if (finished_) return;
-  flushBuffer();
+  if (kind_ != Kind::overwrite) flushBuffer();
   finished_ = true;
-  if (kind_ != Kind::inPlace) startWriteback(descriptorOf(fd_));
+  if (kind_ == Kind::unnamed || kind_ == Kind::named) startWriteback(descriptorOf(fd_));
 }
 
 // The new contents reach the disk here, before any rename: a file that cannot be written out
-// fails the run while every old file still stands.
+// fails the run while every old file still stands. A file written over at the commit takes the
+// room its new contents need instead, so that a full disk fails the run here too.
 void ReplacementFile::waitUntilOnDisk() {
   finish();
   if (onDisk_) return;
   onDisk_ = true;
+  if (kind_ == Kind::overwrite) {
+    if (const int error = reserveRoom(descriptorOf(fd_), buffer_.size()))
+      failFileAccess(error, FileAccess::write, dosName_, targetName_);
+    return;
+  }
   if (kind_ != Kind::inPlace) {
     if (const int error = flushToDisk(descriptorOf(fd_)))
       failFileAccess(error, FileAccess::write, dosName_, targetName_);
@@ -414,6 +643,14 @@ void ReplacementFile::waitUntilOnDisk() {
 void ReplacementFile::commit() {
   waitUntilOnDisk();
   if (kind_ == Kind::inPlace || committed_) return;
+  if (kind_ == Kind::overwrite) {
+    const int error = writeOver(descriptorOf(fd_), buffer_);
+    buffer_.clear();
+    if (error != 0) failFileAccess(error, FileAccess::write, dosName_, targetName_);
+    committed_ = true;
+    closeFile();
+    return;
+  }
   if (kind_ == Kind::unnamed) {
     // Give the new contents a hidden name beside the target; a name that is taken gets another.
     const std::string stem = tempName_;

@@ -34,6 +34,9 @@ class TerminalWindow {
   virtual TerminalSize size() = 0;
   // True once after each change of the window size; cheap enough to ask at every screen change.
   virtual bool takeResized() = 0;
+  // True once after the terminal was handed back to the program (it was stopped and has been
+  // continued): what the terminal shows, its cursor and its colours are unknown then. Equally cheap.
+  virtual bool takeHandedBack() { return false; }
 };
 
 // Writes to a file descriptor, whole, through interruptions; stops writing after a hard error

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <initializer_list>
 
 namespace pithy {
 
@@ -24,11 +25,11 @@ std::optional<std::uint8_t> TerminalKeys::nextKey() {
 // what the screen showed when they were read, before a resize that came since is drawn: a key
 // typed under the notice is dropped even when the window grew just after.
 void TerminalKeys::readMore() {
-  sigset_t resize;
+  sigset_t screenSignals;
   sigset_t previous;
-  sigemptyset(&resize);
-  sigaddset(&resize, SIGWINCH);
-  ::sigprocmask(SIG_BLOCK, &resize, &previous);
+  sigemptyset(&screenSignals);
+  for (int signalNumber : {SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&screenSignals, signalNumber);
+  ::sigprocmask(SIG_BLOCK, &screenSignals, &previous);
   if (screen_ != nullptr) screen_->keyWanted();
   pollfd ready{fd_, POLLIN, 0};
   const timespec escapeWait{0, static_cast<long>(KeyDecoder::escapeWaitMillis) * 1000000L};

@@ -4,10 +4,11 @@
 // waits KeyDecoder::escapeWaitMillis for its next byte, so a lone Escape is 27. The input has
 // ended when the terminal hangs up.
 //
-// The keys tell the screen they are typed at when a key is wanted and whenever a signal (SIGWINCH)
-// wakes the wait, so that it shows what the sysop is asked, drawn for the terminal's size; SIGWINCH
-// is held off from that moment until the wait begins, so no resize slips in between. Keys read
-// while the screen takes none (the sysop cannot see it) are dropped.
+// The keys tell the screen they are typed at when a key is wanted and whenever a signal wakes the
+// wait (SIGWINCH; SIGTSTP and SIGCONT around a stop), so that it shows what the sysop is asked,
+// drawn for the terminal's size; those signals are held off from that moment until the wait
+// begins, so no resize or stop slips in between. Keys read while the screen takes none (the sysop
+// cannot see it) are dropped.
 #pragma once
 
 #include <cstdint>

@@ -49,12 +49,14 @@ void appendNumber(std::string& out, int value) {
 }  // namespace
 
 TerminalPresenter::TerminalPresenter(ByteSink& sink, MonotonicClock& clock, TerminalWindow& window,
-                                     TerminalExitState& exitState, TerminalFeatures features)
+                                     TerminalExitState& exitState, TerminalFeatures features,
+                                     ScreenNeed needed)
     : sink_(sink),
       clock_(clock),
       window_(window),
       exit_(exitState),
       features_(features),
+      needed_(needed),
       size_(window.size()) {
   out_.reserve(Console::screenBytes * 4);
 }
@@ -189,9 +191,27 @@ void TerminalPresenter::send() {
 }
 
 void TerminalPresenter::takeResize() {
+  if (window_.takeHandedBack()) forgetTerminal();
   if (!window_.takeResized()) return;
   size_ = window_.size();
   row_ = column_ = unknown;  // a terminal may move its cursor when it reflows
+  if (fullScreen_) {
+    frameValid_ = false;
+    dirty_ = true;
+    noticeShown_ = false;
+  }
+}
+
+// The program was stopped and the terminal was the shell's meanwhile. The session's restoring
+// bytes left it in its own colours with its cursor visible in its own shape, on a fresh line;
+// what it shows now and where its cursor stands are unknown, so a full screen is drawn whole.
+void TerminalPresenter::forgetTerminal() {
+  size_ = window_.size();
+  row_ = column_ = unknown;
+  attribute_ = unknown;
+  cursorVisible_ = true;
+  shape_ = unknown;
+  lineOpen_ = false;
   if (fullScreen_) {
     frameValid_ = false;
     dirty_ = true;
@@ -218,7 +238,7 @@ void TerminalPresenter::enterFullScreen() {
 }
 
 bool TerminalPresenter::noticeWanted() const {
-  return fullScreen_ && waitsForKeys_ && !ending_ && !screenIsLargeEnough(size_.columns, size_.rows);
+  return fullScreen_ && waitsForKeys_ && !ending_ && !screenIsLargeEnough(size_.columns, size_.rows, needed_);
 }
 
 void TerminalPresenter::drawFrame() {
@@ -249,7 +269,7 @@ void TerminalPresenter::drawNotice() {
   moveTo(1, 1);
   out_ += eraseScreenBelowSequence;
   int row = 0;
-  for (const std::string& line : smallScreenNoticeLines(size_.columns, size_.rows)) {
+  for (const std::string& line : smallScreenNoticeLines(size_.columns, size_.rows, needed_)) {
     if (row == size_.rows) break;
     moveTo(++row, 1);
     out_ += line;

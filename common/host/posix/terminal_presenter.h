@@ -18,9 +18,11 @@
 // cursor mirrors the program's: position, visibility, and underline or block shape (DECSCUSR).
 //
 // A program that waits for keys (the presenter is the key wait's screen) shows instead, while the
-// terminal is smaller than 80x25, the small-window notice at the top-left in the terminal's own
-// colours, and takes no key; the whole screen comes back with the resize that makes it large
-// enough. A program that never waits for a key draws what fits and goes on.
+// terminal is smaller than the part of the screen it draws on (its ScreenNeed: 80x25 unless it
+// says less), the small-window notice at the top-left in the terminal's own colours, and takes no
+// key; the whole screen comes back with the resize that makes it large enough. A terminal that is
+// large enough for that part but smaller than 80x25 shows the screen's top-left cells that fit,
+// exactly those rows and columns. A program that never waits for a key draws what fits and goes on.
 //
 // At the end the terminal's cursor goes to column 1 of a fresh line (see TerminalExitState): below
 // the last row in use of the last frame or notice, or after line-mode text that ended mid-line.
@@ -37,6 +39,7 @@
 #include "common/host/posix/terminal_device.h"
 #include "common/host/posix/terminal_keys.h"
 #include "common/host/posix/terminal_restore.h"
+#include "common/small_screen_notice.h"
 
 namespace pithy {
 
@@ -49,7 +52,8 @@ class TerminalPresenter : public Presenter, public KeyScreen {
   static constexpr std::uint64_t frameIntervalMillis = 20;
 
   TerminalPresenter(ByteSink& sink, MonotonicClock& clock, TerminalWindow& window,
-                    TerminalExitState& exitState, TerminalFeatures features = {});
+                    TerminalExitState& exitState, TerminalFeatures features = {},
+                    ScreenNeed needed = wholeScreen);
   ~TerminalPresenter() override;
 
   void attach(const Console& console) override;
@@ -80,7 +84,8 @@ class TerminalPresenter : public Presenter, public KeyScreen {
   bool frameDue();
   bool streamedFrameDue();
   void send();
-  void takeResize();
+  void takeResize();  // a new window size, or the terminal handed back after a stop
+  void forgetTerminal();
   void mirrorLineModeCursor();
   void enterFullScreen();
   bool noticeWanted() const;
@@ -101,6 +106,7 @@ class TerminalPresenter : public Presenter, public KeyScreen {
   TerminalWindow& window_;
   TerminalExitState& exit_;
   TerminalFeatures features_;
+  ScreenNeed needed_;
   const Console* console_ = nullptr;
   TerminalSize size_;
 

@@ -64,7 +64,7 @@ HANDLE openMutex(const std::wstring& name) {
 
 BoardLock::~BoardLock() {
   if (!held()) return;
-  const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  const HANDLE handle = reinterpret_cast<HANDLE>(folderHandle_);
   {
     const std::lock_guard guard(heldHereGuard);
     std::erase_if(heldHere(), [handle](const auto& board) { return board.second == handle; });
@@ -73,8 +73,9 @@ BoardLock::~BoardLock() {
   ::CloseHandle(handle);
 }
 
-// A folder that cannot be opened, or a lock the system will not make, leaves the board unlocked:
-// the run goes on as it always did rather than refusing a board that it could serve.
+// A folder that cannot be opened, or a lock the system will not make, leaves the board unlocked
+// (not serialised): the run goes on as it always did rather than refusing a board that it could
+// serve.
 bool BoardLock::acquire(std::chrono::milliseconds patience) {
   if (held()) return true;
   const std::wstring name = boardName();
@@ -91,7 +92,8 @@ bool BoardLock::acquire(std::chrono::milliseconds patience) {
     {
       const std::lock_guard guard(heldHereGuard);
       if (heldHere().emplace(name, handle).second) {
-        handle_ = reinterpret_cast<std::intptr_t>(handle);
+        folderHandle_ = reinterpret_cast<std::intptr_t>(handle);
+        serialised_ = true;
         return true;
       }
     }

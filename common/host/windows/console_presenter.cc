@@ -28,8 +28,8 @@ void writeConsole(HANDLE out, const std::wstring& text) {
 
 }  // namespace
 
-ConsolePresenter::ConsolePresenter(HANDLE output, ConsoleExitState* exitState)
-    : out_(output), exit_(exitState) {
+ConsolePresenter::ConsolePresenter(HANDLE output, ConsoleExitState* exitState, ScreenNeed needed)
+    : out_(output), exit_(exitState), needed_(needed) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (::GetConsoleScreenBufferInfo(out_, &info)) {
     ownAttributes_ = info.wAttributes;
@@ -149,7 +149,7 @@ bool ConsolePresenter::frameDue() const {
 }
 
 bool ConsolePresenter::noticeWanted() const {
-  return waitsForKeys_ && !ending_ && !screenIsLargeEnough(widthOf(window_), heightOf(window_));
+  return waitsForKeys_ && !ending_ && !screenIsLargeEnough(widthOf(window_), heightOf(window_), needed_);
 }
 
 // Only a new size counts: a window scrolled back to read the history keeps the screen where it
@@ -222,7 +222,7 @@ void ConsolePresenter::drawFrame() {
   const Console::ScreenBuffer& screen = console_->displayedScreen();
   constexpr std::size_t rowBytes = Console::columns * 2;
   int first = 0;
-  int last = Console::rows - 1;
+  int last = rowsShown() - 1;
   if (frameValid_) {
     while (first <= last &&
            std::equal(screen.begin() + first * rowBytes, screen.begin() + (first + 1) * rowBytes,
@@ -266,7 +266,7 @@ void ConsolePresenter::drawNotice() {
     ::FillConsoleOutputCharacterW(out_, L' ', cells, COORD{origin_.X, row}, &done);
     ::FillConsoleOutputAttribute(out_, ownAttributes_, cells, COORD{origin_.X, row}, &done);
   }
-  const std::vector<std::string> lines = smallScreenNoticeLines(widthOf(window_), heightOf(window_));
+  const std::vector<std::string> lines = smallScreenNoticeLines(widthOf(window_), heightOf(window_), needed_);
   SHORT row = origin_.Y;
   SHORT column = origin_.X;
   for (const std::string& line : lines) {
@@ -295,9 +295,11 @@ void ConsolePresenter::blankOutsideScreen() {
   }
 }
 
+// On the rows shown: a cursor below the window would make the console scroll to it.
 void ConsolePresenter::placeCursor() {
+  const int row = std::min(console_->cursorRow(), rowsShown());
   ::SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(origin_.X + console_->cursorColumn() - 1),
-                                         static_cast<SHORT>(origin_.Y + console_->cursorRow() - 1)});
+                                         static_cast<SHORT>(origin_.Y + row - 1)});
   setCursor(consoleCursor(console_->videoMode() == Console::monochromeMode, console_->cursorStart(),
                           console_->cursorEnd()));
 }
@@ -308,11 +310,13 @@ void ConsolePresenter::setCursor(const CONSOLE_CURSOR_INFO& cursor) {
   cursor_ = cursor;
 }
 
+int ConsolePresenter::rowsShown() const { return std::clamp(heightOf(window_), 1, int{Console::rows}); }
+
 // Counted from the bottom up: the screen's lower rows are mostly in use. A row is in use when a
 // cell shows a glyph or a background other than black.
 int ConsolePresenter::lastRowInUse() const {
   const Console::ScreenBuffer& screen = console_->displayedScreen();
-  for (int row = Console::rows; row >= 1; --row) {
+  for (int row = rowsShown(); row >= 1; --row) {
     for (int column = 0; column < Console::columns; ++column) {
       const std::size_t offset = static_cast<std::size_t>((row - 1) * Console::columns + column) * 2;
       const std::uint8_t character = screen[offset];

@@ -11,8 +11,10 @@
 // every frameIntervalMillis while the screen keeps changing, and always a complete one on flush().
 // The console's cursor follows the program's: position, visibility and size.
 //
-// While a key is wanted, a window smaller than 80x25 shows the small-window notice instead of
-// the cut-off screen, until it is large enough; the key source drops keys meanwhile. On the way
+// While a key is wanted, a window smaller than the part of the screen that the program draws on
+// (its ScreenNeed: 80x25 unless it says less) shows the small-window notice instead of the cut-off
+// screen, until it is large enough; the key source drops keys meanwhile. A window with fewer than
+// 25 rows gets the screen's rows that fit, and nothing below its last row. On the way
 // out the last screen stays, and the next prompt starts at column 1 below its last row in use.
 // The error tone is the speaker's (Beep).
 //
@@ -26,6 +28,7 @@
 #include <thread>
 
 #include "common/console.h"
+#include "common/small_screen_notice.h"
 
 namespace pithy {
 
@@ -37,7 +40,8 @@ class ConsolePresenter : public Presenter {
   static constexpr DWORD toneMillis = 500;
 
   // exitState: where the control handler learns where the screen stands; null in tests.
-  ConsolePresenter(HANDLE output, ConsoleExitState* exitState);
+  // needed: the part of the screen that the program draws on.
+  ConsolePresenter(HANDLE output, ConsoleExitState* exitState, ScreenNeed needed = wholeScreen);
   ~ConsolePresenter() override;
 
   void attach(const Console& console) override;
@@ -66,7 +70,8 @@ class ConsolePresenter : public Presenter {
  private:
   bool frameDue() const;
   bool noticeWanted() const;
-  int lastRowInUse() const;  // of the displayed screen, from 1; 0 when blank
+  int rowsShown() const;     // the screen's rows that the window holds
+  int lastRowInUse() const;  // of the rows shown, from 1; 0 when blank
   void noteRowsInUse();
   bool readWindow();  // true when the window's size or place changed since the last look
   void sendText();
@@ -81,6 +86,7 @@ class ConsolePresenter : public Presenter {
 
   HANDLE out_;
   ConsoleExitState* exit_;
+  ScreenNeed needed_;
   const Console* console_ = nullptr;
   WORD ownAttributes_ = 0x07;
   CONSOLE_CURSOR_INFO ownCursor_{25, TRUE};

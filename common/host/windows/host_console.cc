@@ -44,7 +44,7 @@ bool standardOutputIsScreen() { return isConsole(::GetStdHandle(STD_OUTPUT_HANDL
 // Standard input and output are binary: the headless lines end in CR LF of their own, and a
 // bulletin written to standard output keeps its bytes. The session is there in every case, for
 // the control handler.
-HostConsole::HostConsole(HeadlessOutput headless) {
+HostConsole::HostConsole(HeadlessOutput headless, ScreenNeed needed) {
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   const bool drawOnConsole = standardOutputIsScreen();
@@ -58,7 +58,7 @@ HostConsole::HostConsole(HeadlessOutput headless) {
       std::make_unique<TerminalSession>(keysFromConsole ? input : nullptr, drawOnConsole ? output : nullptr);
   ConsolePresenter* consolePresenter = nullptr;
   if (drawOnConsole) {
-    auto presenter = std::make_unique<ConsolePresenter>(output, &terminal_->exitState());
+    auto presenter = std::make_unique<ConsolePresenter>(output, &terminal_->exitState(), needed);
     consolePresenter = presenter.get();
     presenter_ = std::move(presenter);
   } else if (headless == HeadlessOutput::finalScreen) {
@@ -74,6 +74,12 @@ HostConsole::HostConsole(HeadlessOutput headless) {
   clock_ = std::make_unique<RealClock>();
   console_ = std::make_unique<Console>(*presenter_, *keys_, *clock_);
 }
+
+// A program started without standard handles (Task Scheduler, a service, DETACHED_PROCESS) has
+// none to lose: a handle that a file gets later never takes the place of one, since
+// GetStdHandle keeps answering null. The console falls back to the headless presenter and the
+// pipe keys, whose reads and writes fail and are taken as the end of the keys and a closed log.
+void openMissingStandardStreams() {}
 
 // The presenter goes first, while the console it shows is still there; the session last, putting
 // the console modes back.

@@ -1,8 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Files on Windows: binary handles from CreateFileW, ReadFile and WriteFile, nothing translated.
 // Win32 already speaks the DOS error numbers (2 file not found, 3 path not found, 5 access
-// denied), so GetLastError() is passed on where it is one of them. A DOS name is a string of code
-// page 437 bytes; it reaches the wide-character calls converted from that code page.
+// denied), so GetLastError() is passed on where it is one of them; where another program's open
+// is what refused an access, the error says so. A DOS name is a string of code page 437 bytes; it
+// reaches the wide-character calls converted from that code page.
+//
+// Other programs on the board open its files too: a node shows a bulletin to a caller, the sysop
+// views one. Most open as fopen's "rb" does, sharing read and write but not delete, and such an
+// open forbids ReplaceFileW and MoveFileExW over the file. A replacement therefore decides at its
+// start whether the file can be replaced (waiting a moment for a brief reader), and otherwise
+// holds the file open for writing and writes it in place, whole and at once, at the commit.
 #include "common/host_files.h"
 
 #include <windows.h>
@@ -57,6 +64,19 @@ std::wstring nameOnDisk(const std::wstring& path) {
 
 int lastError() { return static_cast<int>(::GetLastError()); }
 
+// The errors of a file that another program holds open in a way that forbids this access.
+bool isSharingError(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+constexpr std::string_view inUseReason = "another program has it open";
+
+// failFileAccess, with the reason where another program's open is what refused the access.
+[[noreturn]] void failHostCall(int hostError, FileAccess access, std::string_view dosName,
+                               const std::string& hostName) {
+  const bool inUse = isSharingError(static_cast<DWORD>(hostError));
+  throw RuntimeError(runtimeErrorNumber(hostError, access, hostName), dosName, hostName,
+                     inUse ? inUseReason : std::string_view());
+}
+
 // ERROR_DISK_QUOTA_EXCEEDED, which not every set of Windows headers names.
 constexpr int diskQuotaExceeded = 1295;
 
@@ -68,10 +88,10 @@ constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 HANDLE openExisting(std::string_view dosName, const std::string& hostName, DWORD access) {
   const HANDLE handle = ::CreateFileW(widePath(hostName).c_str(), access, shareAll, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) failFileAccess(lastError(), FileAccess::open, dosName, hostName);
+  if (handle == INVALID_HANDLE_VALUE) failHostCall(lastError(), FileAccess::open, dosName, hostName);
   if (::GetFileType(handle) == FILE_TYPE_PIPE) {
     ::CloseHandle(handle);
-    failFileAccess(ERROR_ACCESS_DENIED, FileAccess::open, dosName, hostName);
+    failHostCall(ERROR_ACCESS_DENIED, FileAccess::open, dosName, hostName);
   }
   // The system refuses such an open by itself; a host that lets an administrator write anything
   // (Wine run as root) does not, so the attribute is looked at here too.
@@ -79,7 +99,7 @@ HANDLE openExisting(std::string_view dosName, const std::string& hostName, DWORD
   if ((access & GENERIC_WRITE) != 0 && ::GetFileInformationByHandle(handle, &info) &&
       (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
     ::CloseHandle(handle);
-    failFileAccess(ERROR_ACCESS_DENIED, FileAccess::open, dosName, hostName);
+    failHostCall(ERROR_ACCESS_DENIED, FileAccess::open, dosName, hostName);
   }
   return handle;
 }
@@ -93,7 +113,7 @@ std::size_t readFully(HANDLE handle, std::span<char> buffer, std::string_view do
     DWORD n = 0;
     if (!::ReadFile(handle, buffer.data() + got, want, &n, nullptr)) {
       if (::GetLastError() == ERROR_HANDLE_EOF || ::GetLastError() == ERROR_BROKEN_PIPE) break;
-      failFileAccess(lastError(), FileAccess::read, dosName, hostName);
+      failHostCall(lastError(), FileAccess::read, dosName, hostName);
     }
     if (n == 0) break;
     got += n;
@@ -144,6 +164,125 @@ bool writeAll(HANDLE handle, const char* data, std::size_t size) {
     size -= n;
   }
   return true;
+}
+
+// How much the new contents grow by between two writes to the file beside the target.
+constexpr std::size_t writeChunk = 1 << 16;
+
+// How long a replacement waits for a program that holds its target open and forbids the rename,
+// looking again every inUsePoll. A node that shows a bulletin reads its few KB in milliseconds and
+// lets go; a program that holds it longer (a caller reading it at modem speed, a viewer, an
+// editor) is one that stays, and the file is written in place without more waiting. A night's run
+// of four files that all stay in use waits four seconds at most.
+constexpr DWORD inUsePatience = 1000;
+constexpr DWORD inUsePoll = 50;
+
+// The end of a wait for another program, in milliseconds of the system's tick.
+class Deadline {
+ public:
+  explicit Deadline(DWORD patience) : end_(::GetTickCount64() + patience) {}
+  // Sleeps one poll, or what is left of the wait if that is less; false when the wait is over.
+  bool waitAgain() const {
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= end_) return false;
+    ::Sleep(static_cast<DWORD>(std::min<ULONGLONG>(inUsePoll, end_ - now)));
+    return true;
+  }
+
+ private:
+  ULONGLONG end_;
+};
+
+// True when the file has hard links beside this name: a new file put in its place would leave
+// them with the old contents.
+bool hasOtherNames(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileInformationByHandle(file, &info) && info.nNumberOfLinks > 1;
+}
+
+// True when the target can be opened for deletion, as replacing it needs; a sharing violation is
+// tried again until the deadline. False while another program holds it so, and where the user may
+// not delete it. A target that is gone meanwhile is created by the rename.
+bool canBeReplaced(const std::wstring& target, const Deadline& deadline) {
+  for (;;) {
+    const HANDLE probe = ::CreateFileW(target.c_str(), DELETE, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(probe);
+      return true;
+    }
+    const DWORD error = ::GetLastError();
+    if (!isSharingError(error)) return error != ERROR_ACCESS_DENIED;
+    if (!deadline.waitAgain()) return false;
+  }
+}
+
+// Opens an existing file to write it in place, without changing it yet; other programs may go on
+// reading it. One that lets nobody write it is waited for until the deadline; then the failure
+// says that another program has it open.
+HANDLE openInPlace(const std::wstring& target, const Deadline& deadline, std::string_view dosName,
+                   const std::string& hostName) {
+  for (;;) {
+    const HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
+    const DWORD error = ::GetLastError();
+    if (!isSharingError(error) || !deadline.waitAgain()) {
+      failHostCall(static_cast<int>(error), FileAccess::create, dosName, hostName);
+    }
+  }
+}
+
+// A file written in place: an existing disk file, whose new contents wait in memory for the
+// commit. A device or standard output is written as the contents come.
+bool writtenAtCommit(bool inPlace, bool ownsHandle, std::intptr_t handle) {
+  return inPlace && ownsHandle && handle != invalidHandle &&
+         ::GetFileType(asHandle(handle)) == FILE_TYPE_DISK;
+}
+
+// The new contents over the old from the first byte, in one write, the end of the file where they
+// end, then on the disk: a reader finds the file torn for no longer than that write takes.
+bool writeWholeInPlace(HANDLE handle, const std::string& bytes) {
+  return ::SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) &&
+         writeAll(handle, bytes.data(), bytes.size()) && ::SetEndOfFile(handle) && ::FlushFileBuffers(handle);
+}
+
+// Writes the whole contents into an existing target that refused to be replaced at the commit.
+void writeInPlaceInstead(const std::wstring& target, const std::string& bytes, std::string_view dosName,
+                         const std::string& hostName) {
+  const HANDLE handle = openInPlace(target, Deadline(inUsePatience), dosName, hostName);
+  const bool written = writeWholeInPlace(handle, bytes);
+  const int error = lastError();
+  ::CloseHandle(handle);
+  if (!written) failHostCall(error, FileAccess::write, dosName, hostName);
+}
+
+// Puts the flushed file `temp` in the place of `target`: by ReplaceFileW where the target exists,
+// else by a rename written through to the disk. ERROR_SUCCESS, or the error that refused it.
+DWORD putInPlace(const std::wstring& temp, std::wstring target) {
+  if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    target = nameOnDisk(target);
+    if (::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                       nullptr)) {
+      return ERROR_SUCCESS;
+    }
+    // Without a backup name, "unable to move the replacement" means the old file is gone already
+    // and the new one still has its temporary name: the rename finishes the job. A file system
+    // that cannot replace at all (some network shares) gets the rename too.
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT && error != ERROR_NOT_SUPPORTED &&
+        error != ERROR_INVALID_FUNCTION && error != ERROR_INVALID_PARAMETER) {
+      return error;
+    }
+  }
+  return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? ERROR_SUCCESS
+             : ::GetLastError();
+}
+
+// A rename refused because another program holds the target open: ReplaceFileW says so with a
+// sharing violation or "unable to remove the replaced file", MoveFileExW with access denied.
+bool refusedByAnotherProgram(DWORD error) {
+  return isSharingError(error) || error == ERROR_ACCESS_DENIED || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
 }  // namespace
@@ -226,7 +365,7 @@ std::size_t InputFile::read(std::span<char> buffer) {
   DWORD n = 0;
   if (!::ReadFile(asHandle(fd_), buffer.data(), want, &n, nullptr)) {
     if (::GetLastError() == ERROR_HANDLE_EOF || ::GetLastError() == ERROR_BROKEN_PIPE) return 0;
-    failFileAccess(lastError(), FileAccess::read, dosName_, hostName_);
+    failHostCall(lastError(), FileAccess::read, dosName_, hostName_);
   }
   return n;
 }
@@ -235,7 +374,7 @@ void InputFile::rewind() {
   if (fd_ == invalidHandle) return;
   LARGE_INTEGER start{};
   if (!::SetFilePointerEx(asHandle(fd_), start, nullptr, FILE_BEGIN)) {
-    failFileAccess(lastError(), FileAccess::read, dosName_, hostName_);
+    failHostCall(lastError(), FileAccess::read, dosName_, hostName_);
   }
 }
 
@@ -244,8 +383,15 @@ void InputFile::close() {
   fd_ = invalidHandle;
 }
 
-// The new contents stand beside the target under a hidden temporary name until the commit. A
-// target that is no disk file (NUL, CON, a printer port) is written in place; a read-only or a
+// Prepares the replacement, so that a run that cannot replace one of its files fails here, before
+// any of them changes. An existing disk file is replaced by a new file beside it where it can be:
+// nobody holds it open without letting it be deleted (a reader that opened it as fopen's "rb"
+// does, sharing read and write but not delete, forbids ReplaceFileW and MoveFileExW), the user
+// may delete it, it has no other name (a hard link in a second menu folder), and its folder
+// accepts a new file. A program that holds it for a moment (a node showing the bulletin to a
+// caller) is waited for, up to inUsePatience; where it stays in use, has other names or the folder
+// refuses, the file is opened for writing now and written in place at the commit. A target that
+// is no disk file (NUL, CON, a printer port) is written as the contents come; a read-only or a
 // folder target is refused as access denied before anything is created.
 ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
   fd_ = invalidHandle;
@@ -259,31 +405,39 @@ ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
   const DWORD attributes = ::GetFileAttributesW(target.c_str());
   const bool targetExists = attributes != INVALID_FILE_ATTRIBUTES;
   if (targetExists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-    failFileAccess(ERROR_ACCESS_DENIED, FileAccess::create, dosName_, targetName_);
+    failHostCall(ERROR_ACCESS_DENIED, FileAccess::create, dosName_, targetName_);
   }
   // A device name (NUL, CON) may have no attributes at all, so every target is probed.
   const HANDLE probe = ::CreateFileW(target.c_str(), 0, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
   const bool device = probe != INVALID_HANDLE_VALUE && ::GetFileType(probe) != FILE_TYPE_DISK;
+  const bool linked = probe != INVALID_HANDLE_VALUE && !device && hasOtherNames(probe);
   if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
   if (device) {
     const HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-      failFileAccess(lastError(), FileAccess::create, dosName_, targetName_);
+    if (handle == INVALID_HANDLE_VALUE) failHostCall(lastError(), FileAccess::create, dosName_, targetName_);
     fd_ = fromHandle(handle);
+    return;
+  }
+  const Deadline patience(inUsePatience);
+  if (linked || (targetExists && !canBeReplaced(target, patience))) {
+    fd_ = fromHandle(openInPlace(target, patience, dosName_, targetName_));
     return;
   }
   const std::size_t slash = targetName_.find_last_of("\\:");
   const std::string folder = slash == std::string::npos ? std::string() : targetName_.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? targetName_ : targetName_.substr(slash + 1);
   openBeside(folder, base, 0);
+  // A folder that accepts no new file still lets the file in it be written.
+  if (fd_ == invalidHandle) fd_ = fromHandle(openInPlace(target, patience, dosName_, targetName_));
 }
 
 // A hidden file named after the target, in the target's folder so that the rename stays on one
 // volume; a name that is taken gets another. It is marked for deletion from the start, so that
 // the system removes it when the process ends however it ends (a closed console window, a kill);
 // the commit takes the mark off. Where a file system cannot mark it, it is removed on every way
-// out but a kill.
+// out but a kill. A folder that refuses the new file (access denied) leaves no handle open, for
+// the caller to write an existing target in place; it has no target to write otherwise.
 void ReplacementFile::openBeside(const std::string& folder, const std::string& base, unsigned) {
   const std::string stem = folder + "." + base + ".new-" + std::to_string(::GetCurrentProcessId()) + "-";
   for (unsigned attempt = 0;; ++attempt) {
@@ -303,8 +457,10 @@ void ReplacementFile::openBeside(const std::string& folder, const std::string& b
     }
     const int error = lastError();
     temporaryFiles.remove(wide);
+    tempName_.clear();
+    if (error == ERROR_ACCESS_DENIED && nameIsTaken(dosName_)) return;
     if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt > 100) {
-      failFileAccess(error, FileAccess::create, dosName_, targetName_);
+      failHostCall(error, FileAccess::create, dosName_, targetName_);
     }
   }
 }
@@ -318,9 +474,13 @@ ReplacementFile::~ReplacementFile() {
   }
 }
 
+// The contents of a file stay in memory until the commit, so that a file written in place gets
+// them in one go, and a replacement refused at the commit can still be written in place (a
+// bulletin is a few KB). The file beside the target gets them on every writeChunk they grow by.
 void ReplacementFile::write(std::string_view bytes) {
+  const std::size_t before = buffer_.size();
   buffer_.append(bytes);
-  if (buffer_.size() >= 1 << 16) flushBuffer();
+  if (buffer_.size() / writeChunk != before / writeChunk) flushBuffer();
 }
 
 void ReplacementFile::write(std::span<const std::uint8_t> bytes) {
@@ -331,73 +491,116 @@ void ReplacementFile::flush() {
   if (!finished_) flushBuffer();
 }
 
+// A device or standard output gets the bytes as they come, and they are dropped from memory; the
+// file beside the target gets what it does not hold yet, and they stay; a file written in place
+// gets nothing before the commit.
 void ReplacementFile::flushBuffer() {
-  const bool written = buffer_.empty() || writeAll(asHandle(fd_), buffer_.data(), buffer_.size());
-  buffer_.clear();
-  if (!written) failFileAccess(lastError(), FileAccess::write, dosName_, targetName_);
+  if (writtenAtCommit(kind_ == Kind::inPlace, ownsFd_, fd_)) return;
+  const HANDLE handle = asHandle(fd_);
+  std::size_t sent = 0;
+  if (kind_ != Kind::inPlace) {
+    LARGE_INTEGER position{};
+    if (!::SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT))
+      failHostCall(lastError(), FileAccess::write, dosName_, targetName_);
+    sent = static_cast<std::size_t>(position.QuadPart);
+  }
+  const bool written =
+      sent >= buffer_.size() || writeAll(handle, buffer_.data() + sent, buffer_.size() - sent);
+  if (kind_ == Kind::inPlace) buffer_.clear();
+  if (!written) failHostCall(lastError(), FileAccess::write, dosName_, targetName_);
 }
 
 void ReplacementFile::closeFile() {
   if (!ownsFd_ || fd_ == invalidHandle) return;
   const HANDLE handle = asHandle(fd_);
   fd_ = invalidHandle;
-  if (!::CloseHandle(handle)) failFileAccess(lastError(), FileAccess::write, dosName_, targetName_);
+  if (!::CloseHandle(handle)) failHostCall(lastError(), FileAccess::write, dosName_, targetName_);
 }
 
 // The new contents reach the disk before they take the target's name, so that a power cut leaves
-// either the old file or the whole new one.
+// either the old file or the whole new one. A file written in place keeps its contents and its
+// handle for the commit.
 void ReplacementFile::finish() {
   if (finished_) return;
+  if (writtenAtCommit(kind_ == Kind::inPlace, ownsFd_, fd_)) {
+    finished_ = true;
+    return;
+  }
   flushBuffer();
   finished_ = true;
   if (kind_ != Kind::inPlace && !::FlushFileBuffers(asHandle(fd_))) {
-    failFileAccess(lastError(), FileAccess::write, dosName_, targetName_);
+    failHostCall(lastError(), FileAccess::write, dosName_, targetName_);
   }
   // A file marked for deletion stays open: closing it would remove it.
   if (kind_ != Kind::unnamed) closeFile();
 }
 
-// FlushFileBuffers in finish() has waited already.
+// FlushFileBuffers in finish() has waited already; a file written in place is flushed at its
+// commit. This is the last step before the files of a run change, so a target that another
+// program has opened since the replacement was prepared, and whose rename it forbids, is looked
+// at again here: it is waited for as before, then written in place, and a program that lets
+// nobody write it fails the run while every file of it is as it was.
 void ReplacementFile::waitUntilOnDisk() {
   finish();
+  if (onDisk_) return;
   onDisk_ = true;
+  if (kind_ == Kind::inPlace) return;
+  const std::wstring target = widePath(targetName_);
+  const Deadline patience(inUsePatience);
+  if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES || canBeReplaced(target, patience))
+    return;
+  const HANDLE inPlace = openInPlace(target, patience, dosName_, targetName_);
+  // The file beside is dropped: closing a file marked for deletion removes it.
+  if (fd_ != invalidHandle) ::CloseHandle(asHandle(fd_));
+  const std::wstring temp = widePath(tempName_);
+  if (kind_ == Kind::named) ::DeleteFileW(temp.c_str());
+  temporaryFiles.remove(temp);
+  tempNamed_ = false;
+  fd_ = fromHandle(inPlace);
+  kind_ = Kind::inPlace;
 }
 
 // ReplaceFileW keeps the target's identity (its attributes, its security); a target that does not
 // exist yet gets the new file by a rename written through to the disk. The temporary file is
-// hidden only while it is temporary.
+// hidden only while it is temporary. A file written in place gets its contents whole, then they
+// are flushed to the disk. A program that opened the target after the replacement was prepared,
+// and forbids its rename, has it written in place too, so that the run still changes all of its
+// files.
 void ReplacementFile::commit() {
   waitUntilOnDisk();
-  if (kind_ == Kind::inPlace || committed_) return;
+  if (committed_) return;
+  if (writtenAtCommit(kind_ == Kind::inPlace, ownsFd_, fd_)) {
+    if (!writeWholeInPlace(asHandle(fd_), buffer_))
+      failHostCall(lastError(), FileAccess::write, dosName_, targetName_);
+    closeFile();
+    committed_ = true;
+    return;
+  }
+  if (kind_ == Kind::inPlace) return;
   if (kind_ == Kind::unnamed) {
     FILE_DISPOSITION_INFO keep{FALSE};
     if (!::SetFileInformationByHandle(asHandle(fd_), FileDispositionInfo, &keep, sizeof keep)) {
-      failFileAccess(lastError(), FileAccess::write, dosName_, targetName_);
+      failHostCall(lastError(), FileAccess::write, dosName_, targetName_);
     }
     closeFile();
   }
   const std::wstring temp = fullPath(widePath(tempName_));
-  std::wstring target = fullPath(widePath(targetName_));
+  const std::wstring target = fullPath(widePath(targetName_));
   ::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
-  bool moved = false;
-  if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    target = nameOnDisk(target);
-    moved = ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                           nullptr) != 0;
-    // Without a backup name, "unable to move the replacement" means the old file is gone already
-    // and the new one still has its temporary name: the rename finishes the job. A file system
-    // that cannot replace at all (some network shares) gets the rename too.
-    const DWORD error = moved ? ERROR_SUCCESS : ::GetLastError();
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_NOT_SUPPORTED ||
-        error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER) {
-      moved = ::MoveFileExW(temp.c_str(), target.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  // The target is looked at once more, without waiting, so that one opened since the wait is
+  // written in place without a failed ReplaceFileW first, which may leave a file of its own
+  // behind (Wine's leaves the empty file it meant to move the old one to).
+  const bool targetExists = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const DWORD error = targetExists && !canBeReplaced(target, Deadline(0))
+                          ? static_cast<DWORD>(ERROR_SHARING_VIOLATION)
+                          : putInPlace(temp, target);
+  if (error != ERROR_SUCCESS) {
+    if (!refusedByAnotherProgram(error) || ::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      failHostCall(static_cast<int>(error), FileAccess::write, dosName_, targetName_);
     }
-  } else {
-    moved =
-        ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    writeInPlaceInstead(target, buffer_, dosName_, targetName_);
+    ::DeleteFileW(temp.c_str());
   }
-  if (!moved) failFileAccess(lastError(), FileAccess::write, dosName_, targetName_);
   committed_ = true;
   temporaryFiles.remove(widePath(tempName_));
 }
