@@ -61,6 +61,8 @@ struct ModelSelection {
   bool fellBack = false;
 };
 
+// The fallback starts again at the first line of the file, after it when it is a separator line,
+// so that the bulletins get quote 1.
 inline ModelSelection modelSelect(const std::vector<ModelLine>& lines, std::uint16_t quoteNumber) {
   std::uint16_t separatorsRead = 0;
   std::size_t next = 0;
@@ -70,11 +72,11 @@ inline ModelSelection modelSelect(const std::vector<ModelLine>& lines, std::uint
     endOfText = line.endOfText;
     if (modelIsSeparator(line.text)) ++separatorsRead;
   } while (!endOfText && separatorsRead != quoteNumber);
-  if (endOfText) return ModelSelection{0, true};
+  if (endOfText) return ModelSelection{modelIsSeparator(lines[0].text) ? 1u : 0u, true};
   return ModelSelection{next, false};
 }
 
-// The quote lines that writeBulletinBody copies from line `first` on (0 after the fallback).
+// The quote lines that writeBulletinBody copies from line `first` on.
 inline std::vector<std::string> modelBody(std::string_view file, const std::vector<ModelLine>& lines,
                                           std::size_t first) {
   std::vector<std::string> body;

@@ -115,18 +115,37 @@ INSTANTIATE_TEST_SUITE_P(
         SequentialCase{"fourthWrapsToOne", fiveCount, 4, 5, {searchLine(4, 4)}, "q4", 1},
         SequentialCase{"countZeroNeverResets", fiveCount, 3, 0, {searchLine(3, 3)}, "q3", 4},
         SequentialCase{"countOneNeverResets", fiveCount, 1, 1, {searchLine(1, 1)}, "q1", 2},
+        SequentialCase{"pastTheEndFallsBackToQuoteOne",
+                       fiveCount,
+                       9,
+                       5,
+                       {searchLine(9, 5), sequentialFallback},
+                       "q1",
+                       2},
         SequentialCase{
-            "pastTheEndFallsBack", fiveCount, 9, 5, {searchLine(9, 5), sequentialFallback}, "*", 2},
+            "fallbackWithCountTwo", fiveCount, 9, 2, {searchLine(9, 5), sequentialFallback}, "q1", 1},
         SequentialCase{
-            "fallbackWithCountTwo", fiveCount, 9, 2, {searchLine(9, 5), sequentialFallback}, "*", 1},
-        SequentialCase{
-            "lastSeparatorCountsAsTheEnd", fiveCount, 5, 9, {searchLine(5, 5), sequentialFallback}, "*", 2},
+            "lastSeparatorCountsAsTheEnd", fiveCount, 5, 9, {searchLine(5, 5), sequentialFallback}, "q1", 2},
         SequentialCase{"endWithoutSeparatorShowsOneMore",
                        "*\r\na\r\n*\r\nb",
                        7,
                        9,
                        {searchLine(7, 3), sequentialFallback},
-                       "*",
+                       "a",
+                       2},
+        SequentialCase{"fallbackKeepsTheLinesBeforeTheFirstSeparator",
+                       "intro\r\n*\r\nq1\r\n*\r\n",
+                       4,
+                       5,
+                       {searchLine(4, 2), sequentialFallback},
+                       "intro",
+                       2},
+        SequentialCase{"fallbackInALineFeedFileWithAByteOrderMark",
+                       "\xEF\xBB\xBF*\nq1\n*\nq2\n*\n",
+                       3,
+                       3,
+                       {searchLine(3, 3), sequentialFallback},
+                       "q1",
                        2},
         SequentialCase{"emptyFile", "", 1, 5, {searchLine(1, 1), sequentialFallback}, "", 2},
         SequentialCase{"firstSeparatorOnTenthLine",
@@ -159,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                        0,
                        5,
                        {searchLine(0, 5), sequentialFallback},
-                       "*",
+                       "q1",
                        2}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -229,7 +248,7 @@ TEST(RandomSelection, FallbackWritesItsMessagesWithToneAndPauseAndLeavesTheIndex
   const std::vector<ConsoleEvent> signal = {
       {Kind::toneOn, 1000, 0}, {Kind::delay, 500, 0}, {Kind::toneOff, 0, 500}, {Kind::delay, 750, 500}};
   EXPECT_EQ(s.events, signal);
-  EXPECT_EQ(s.nextLine, "*") << "the file is reopened at its first line";
+  EXPECT_EQ(s.nextLine, "q1") << "the file is reopened after its first line, a separator line";
   EXPECT_EQ(s.indexFile, indexBytes(7));
 }
 
