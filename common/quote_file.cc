@@ -113,11 +113,14 @@ struct QuoteFile::Reader {
     return LineEnd::crLf;
   }
 
-  // Skips the rest of the current line and its line end.
+  bool atLineEnd() const { return storage[pos] == carriageReturn || storage[pos] == lineFeed; }
+
+  // Skips the rest of the current line and its line end. The rest of a separator line is most
+  // often nothing, so a line end right at `pos` is taken without a search.
   void skipRestOfLine() {
     for (;;) {
       if (pos == end && !refill()) return;
-      pos = findLineEnd(pos);
+      if (!atLineEnd()) pos = findLineEnd(pos);
       if (pos < end) {
         passLineEnd();
         return;
@@ -145,8 +148,8 @@ struct QuoteFile::Reader {
 
   // Moves from "*" to "*" with memchr instead of from line to line: a line that holds no "*" can
   // be neither a separator line nor the end of the search, so passing it unseen changes nothing.
-  // A "*" inside a line sends the search on to that line's end, so it costs one more search at
-  // most per line. The search starts at a line start.
+  // A "*" inside a line is told by the byte before it and passed over; only after a separator
+  // line is its line end sought. The search starts at a line start.
   SeparatorSkip skipSeparators(std::uint64_t wanted) {
     SeparatorSkip skip;
     if (wanted == 0) {
@@ -160,10 +163,9 @@ struct QuoteFile::Reader {
         continue;
       }
       const auto at = static_cast<std::size_t>(static_cast<const char*>(star) - storage.data());
-      const bool separator = startsLine(at);
       pos = at + 1;
+      if (!startsLine(at)) continue;
       skipRestOfLine();
-      if (!separator) continue;
       ++skip.separatorsRead;
       skip.lastLineWasSeparator = true;
       if (skip.separatorsRead == wanted) {
