@@ -24,7 +24,7 @@ class NoKeys : public KeySource {
 class NoClock : public Clock {
  public:
   void delay(unsigned) override {}
-  TimeOfDay timeOfDay() override { return {}; }
+  SeedMaterial seedMaterial() override { return {}; }
 };
 
 class FixedWindow : public TerminalWindow {

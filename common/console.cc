@@ -9,6 +9,14 @@ namespace pithy {
 namespace {
 
 constexpr std::uint8_t blinkBit = 0x80;
+constexpr std::uint64_t splitmixIncrement = 0x9E3779B97F4A7C15ull;
+
+// The splitmix64 output function: every bit of the result depends on every bit of its input.
+std::uint64_t mixBits(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
 
 std::size_t cellOffset(int column, int row) {
   return static_cast<std::size_t>((row - 1) * Console::columns + (column - 1)) * 2;
@@ -164,20 +172,19 @@ void Console::delay(unsigned milliseconds) {
 }
 
 void Console::seedRandom() {
-  const TimeOfDay t = clock_.timeOfDay();
-  const int hundredthsOfDay = ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
-  randomState_ = static_cast<std::uint64_t>(hundredthsOfDay);
+  const SeedMaterial seed = clock_.seedMaterial();
+  std::uint64_t state = mixBits(seed.clockNanoseconds);
+  for (std::uint64_t bits : seed.hostRandom) state = mixBits(state + splitmixIncrement) ^ bits;
+  randomState_ = mixBits(state);
 }
 
 unsigned Console::random(unsigned n) {
   if (n == 0) return 0;
-  // splitmix64, with rejection of the top partial range so that every value is equally likely.
+  // splitmix64, with rejection of the top partial range so that every value is equally likely:
+  // the values below `limit`, a multiple of n, give each remainder equally often.
   const std::uint64_t limit = UINT64_MAX - UINT64_MAX % n;
   for (;;) {
-    std::uint64_t z = (randomState_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
+    const std::uint64_t z = mixBits(randomState_ += splitmixIncrement);
     if (z < limit) return static_cast<unsigned>(z % n);
   }
 }

@@ -8,8 +8,9 @@
 // numbered from 0, row by row. Window and cursor positions are screen columns and rows from 1.
 //
 // The console is the same object on every host. What changes per host is who looks at the screen
-// (the Presenter), who types (the KeySource) and how time passes (the Clock): a real terminal,
-// a headless log under cron, or a test with scripted keys and a virtual clock.
+// (the Presenter), who types (the KeySource) and how time passes and what seeds the random
+// generator (the Clock): a real terminal, a headless log under cron, or a test with scripted keys
+// and a virtual clock.
 #pragma once
 
 #include <array>
@@ -56,18 +57,19 @@ class KeySource {
   virtual std::optional<std::uint8_t> nextKey() = 0;
 };
 
-struct TimeOfDay {
-  int hours = 0;
-  int minutes = 0;
-  int seconds = 0;
-  int hundredths = 0;
+// What the random generator is seeded from, once per run: the date and time at the finest
+// resolution of the host's clock, and bits of the host's random source, so that runs that a
+// scheduler starts at the same minute every night still draw apart.
+struct SeedMaterial {
+  std::uint64_t clockNanoseconds = 0;  // since 1970-01-01 00:00 UTC
+  std::array<std::uint64_t, 2> hostRandom{};
 };
 
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual void delay(unsigned milliseconds) = 0;
-  virtual TimeOfDay timeOfDay() = 0;
+  virtual SeedMaterial seedMaterial() = 0;
 };
 
 // Thrown by Console::endProgram; caught at the top of the program.
@@ -129,7 +131,9 @@ class Console {
   void toneOn(unsigned hertz);
   void toneOff();
   void delay(unsigned milliseconds);
+  // Seeds the generator from the clock's seed material, mixed into every bit of its state.
   void seedRandom();
+  // A uniform number from 0 to n - 1; 0 when n is 0.
   unsigned random(unsigned n);
   [[noreturn]] void endProgram(int code);
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The quote reader: PITHY.BBS through a fixed buffer, by the line rules of quote_file.h.
 //
-// The buffer keeps the two bytes read just before its contents in front of them, so that whether
-// a "*" starts a line can be told from the bytes before it even across a refill: a line starts
-// at the start of the file, after a carriage return, or after a carriage return and line feed.
-// Positions below are byte offsets into `storage`, whose first two bytes are that history.
+// The buffer keeps the byte read just before its contents in front of them, so that whether a
+// "*" starts a line can be told from the byte before it even across a refill: a line starts at
+// the start of the text and after every carriage return or line feed (a line feed either ends a
+// line of its own or completes a carriage return's line end). Positions below are byte offsets
+// into `storage`, whose first byte is that history.
 #include "common/quote_file.h"
 
 #include <array>
@@ -18,7 +19,10 @@ constexpr char carriageReturn = '\r';
 constexpr char lineFeed = '\n';
 constexpr char ctrlZ = '\x1A';
 constexpr char separatorMark = '*';
-constexpr std::size_t historyBytes = 2;
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t historyBytes = 1;
+
+enum class LineEnd { crLf, cr, lf };
 
 }  // namespace
 
@@ -27,66 +31,98 @@ struct QuoteFile::Reader {
 
   void startAtFirstLine() {
     // What stands before the first byte reads as a line end, so the file starts with a line.
-    storage[0] = carriageReturn;
-    storage[1] = lineFeed;
+    storage[0] = lineFeed;
     pos = end = historyBytes;
+    nextLineFeed = 0;
     textEnded = false;
+    atFileStart = true;
+    layout = QuoteFileLayout{};
   }
 
-  // Called when every byte of the buffer has been used: reads the next block, cut at a Ctrl-Z.
+  // Called when every byte of the buffer has been used: reads blocks until one holds text.
   // False when the text has ended.
   bool refill() {
-    if (textEnded) return false;
-    keepHistory();
-    std::size_t got = input.read(std::span(storage.data() + historyBytes, quoteFileBufferBytes));
-    if (const void* z = std::memchr(storage.data() + historyBytes, ctrlZ, got)) {
-      got = static_cast<std::size_t>(static_cast<const char*>(z) - (storage.data() + historyBytes));
-      textEnded = true;  // nothing after a Ctrl-Z is ever read
+    while (!textEnded) {
+      if (end > historyBytes) storage[0] = storage[end - 1];
+      readBlock();
+      if (pos < end) return true;
     }
-    if (got == 0) {
-      textEnded = true;
-      pos = end = historyBytes;
-      return false;
-    }
-    pos = historyBytes;
-    end = historyBytes + got;
-    return true;
+    return false;
   }
 
-  void keepHistory() {
-    const std::size_t used = end - historyBytes;
-    if (used >= 2) {
-      storage[0] = storage[end - 2];
-      storage[1] = storage[end - 1];
-    } else if (used == 1) {
-      storage[0] = storage[1];
-      storage[1] = storage[end - 1];
+  // Reads the next block, cut at a Ctrl-Z; at the start of the file without its byte-order mark.
+  void readBlock() {
+    char* const block = storage.data() + historyBytes;
+    std::size_t got =
+        atFileStart ? readFirstBlock(block) : input.read(std::span(block, quoteFileBufferBytes));
+    if (const void* z = std::memchr(block, ctrlZ, got)) {
+      got = static_cast<std::size_t>(static_cast<const char*>(z) - block);
+      textEnded = layout.endedAtCtrlZ = true;  // nothing after a Ctrl-Z is ever read
+    }
+    if (got == 0) textEnded = true;
+    pos = historyBytes;
+    end = historyBytes + got;
+    nextLineFeed = 0;
+    if (atFileStart) passByteOrderMark();
+    atFileStart = false;
+  }
+
+  // The first block holds at least the length of a byte-order mark, unless the file is shorter.
+  std::size_t readFirstBlock(char* block) {
+    std::size_t got = 0;
+    while (got < byteOrderMark.size()) {
+      const std::size_t n = input.read(std::span(block + got, quoteFileBufferBytes - got));
+      if (n == 0) break;
+      got += n;
+    }
+    return got;
+  }
+
+  // The mark's last byte becomes the history of the first line: a line end, as at any file start.
+  void passByteOrderMark() {
+    if (std::string_view(storage.data() + pos, end - pos).starts_with(byteOrderMark)) {
+      pos += byteOrderMark.size();
+      storage[pos - 1] = lineFeed;
+      layout.byteOrderMark = true;
     }
   }
 
   bool atEndOfText() { return pos == end && !refill(); }
 
-  // Where the next carriage return stands in the buffer, or `end`.
-  std::size_t findCarriageReturn(std::size_t from) const {
-    const void* cr = std::memchr(storage.data() + from, carriageReturn, end - from);
-    return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - storage.data()) : end;
+  // The first `c` from `from` on, before `limit`; `limit` when there is none.
+  std::size_t find(std::size_t from, std::size_t limit, char c) const {
+    const void* at = std::memchr(storage.data() + from, c, limit - from);
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - storage.data()) : limit;
   }
 
-  // Consumes a carriage return's line feed, if one follows it.
-  void skipLineFeed() {
-    if (pos == end && !refill()) return;
-    if (storage[pos] == lineFeed) ++pos;
+  // Where the next carriage return or line feed stands in the buffer, or `end`: the next line
+  // feed, unless a carriage return comes before it. The line feed found is kept until the reader
+  // passes it, so a file without line feeds is searched for one once a block, not once a line.
+  std::size_t findLineEnd(std::size_t from) {
+    if (nextLineFeed < from) nextLineFeed = find(from, end, lineFeed);
+    return find(from, nextLineFeed, carriageReturn);
   }
 
-  // Skips the rest of the current line and its line end.
+  // Passes the line end at `pos`: a line feed alone, or a carriage return with the line feed
+  // that may follow it, also across a refill.
+  LineEnd passLineEnd() {
+    if (storage[pos++] == lineFeed) return LineEnd::lf;
+    if (pos == end && !refill()) return LineEnd::cr;
+    if (storage[pos] != lineFeed) return LineEnd::cr;
+    ++pos;
+    return LineEnd::crLf;
+  }
+
+  bool atLineEnd() const { return storage[pos] == carriageReturn || storage[pos] == lineFeed; }
+
+  // Skips the rest of the current line and its line end. The rest of a separator line is most
+  // often nothing, so a line end right at `pos` is taken without a search.
   void skipRestOfLine() {
     for (;;) {
       if (pos == end && !refill()) return;
-      const std::size_t cr = findCarriageReturn(pos);
-      pos = cr;
-      if (cr < end) {
-        ++pos;
-        skipLineFeed();
+      if (!atLineEnd()) pos = findLineEnd(pos);
+      if (pos < end) {
+        passLineEnd();
         return;
       }
     }
@@ -96,26 +132,24 @@ struct QuoteFile::Reader {
     QuoteLine line;
     for (;;) {
       if (pos == end && !refill()) return line;
-      const std::size_t cr = findCarriageReturn(pos);
-      line.append(std::string_view(storage.data() + pos, cr - pos));  // cut at 80 characters
-      pos = cr;
-      if (cr < end) {
-        ++pos;
-        skipLineFeed();
+      const std::size_t lineEnd = findLineEnd(pos);
+      line.append(std::string_view(storage.data() + pos, lineEnd - pos));  // cut at 80 characters
+      pos = lineEnd;
+      if (lineEnd < end) {
+        passLineEnd();
         return line;
       }
     }
   }
 
   bool startsLine(std::size_t at) const {
-    return storage[at - 1] == carriageReturn ||
-           (storage[at - 1] == lineFeed && storage[at - 2] == carriageReturn);
+    return storage[at - 1] == carriageReturn || storage[at - 1] == lineFeed;
   }
 
   // Moves from "*" to "*" with memchr instead of from line to line: a line that holds no "*" can
   // be neither a separator line nor the end of the search, so passing it unseen changes nothing.
-  // A "*" inside a line sends the search on to that line's end, so it costs one more search at
-  // most per line. The search starts at a line start.
+  // A "*" inside a line is told by the byte before it and passed over; only after a separator
+  // line is its line end sought. The search starts at a line start.
   SeparatorSkip skipSeparators(std::uint64_t wanted) {
     SeparatorSkip skip;
     if (wanted == 0) {
@@ -129,10 +163,9 @@ struct QuoteFile::Reader {
         continue;
       }
       const auto at = static_cast<std::size_t>(static_cast<const char*>(star) - storage.data());
-      const bool separator = startsLine(at);
       pos = at + 1;
+      if (!startsLine(at)) continue;
       skipRestOfLine();
-      if (!separator) continue;
       ++skip.separatorsRead;
       skip.lastLineWasSeparator = true;
       if (skip.separatorsRead == wanted) {
@@ -145,11 +178,28 @@ struct QuoteFile::Reader {
     return skip;
   }
 
+  QuoteFileLayout survey() {
+    for (;;) {
+      if (pos == end && !refill()) return layout;
+      pos = findLineEnd(pos);
+      if (pos == end) continue;
+      switch (passLineEnd()) {
+        case LineEnd::crLf: ++layout.crLfLineEnds; break;
+        case LineEnd::cr: ++layout.crLineEnds; break;
+        case LineEnd::lf: ++layout.lfLineEnds; break;
+      }
+    }
+  }
+
   InputFile input;
   std::array<char, historyBytes + quoteFileBufferBytes> storage{};
   std::size_t pos = historyBytes;
   std::size_t end = historyBytes;
-  bool textEnded = false;  // the physical end or a Ctrl-Z is in the buffer or behind it
+  // Where findLineEnd found the next line feed, or `end`; 0 (before any text) for not yet.
+  std::size_t nextLineFeed = 0;
+  bool textEnded = false;    // the physical end or a Ctrl-Z is in the buffer or behind it
+  bool atFileStart = false;  // the next block is the first of the file
+  QuoteFileLayout layout;    // what the reader has seen of the file's layout so far
 };
 
 QuoteFile::QuoteFile(std::string_view dosName) : reader_(std::make_unique<Reader>(dosName)) {}
@@ -176,6 +226,8 @@ bool isSeparatorLine(const QuoteLine& line) { return !line.empty() && line.front
 SeparatorSkip skipSeparatorLines(QuoteFile& file, std::uint64_t wanted) {
   return file.reader_->skipSeparators(wanted);
 }
+
+QuoteFileLayout surveyQuoteFile(QuoteFile& file) { return file.reader_->survey(); }
 
 std::uint16_t countQuotes(QuoteFile& file) {
   const SeparatorSkip skip = skipSeparatorLines(file, UINT64_MAX);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // PITHY.BBS, the sysop's quote file, read by the same rules wherever it is read.
 //
-// A line is the run of characters up to a carriage return; a line feed right after it belongs to
-// the line end. The text ends at the physical end of the file or at the first Ctrl-Z. Every line
-// is read into 80 characters and the rest of it is skipped. A separator line starts with "*";
-// quote n is the lines after the n-th separator line, up to the next one.
+// A line is the run of characters up to a line end: a carriage return and the line feed right
+// after it, a carriage return alone, or a line feed alone, so files from DOS, old Macs and every
+// Linux editor read alike. The UTF-8 byte-order mark (EF BB BF) at the very start of the file is
+// no part of its text. The text ends at the physical end of the file or at the first Ctrl-Z.
+// Every line is read into 80 characters and the rest of it is skipped. A separator line starts
+// with "*"; quote n is the lines after the n-th separator line, up to the next one.
 //
 // The file is read through a fixed buffer, never whole. Besides the line by line reader there is
 // a bulk skip that passes a number of separator lines without building the lines in between; it
@@ -23,6 +25,7 @@ namespace pithy {
 
 using QuoteLine = ShortString<80>;
 struct SeparatorSkip;
+struct QuoteFileLayout;
 
 // Bytes read from the file at a time. Any size gives the same lines; this one keeps the number of
 // reads low on files of hundreds of megabytes.
@@ -38,13 +41,14 @@ class QuoteFile {
 
   // True when no character remains before the physical end or a Ctrl-Z.
   bool endOfText();
-  // Back to the first line.
+  // Back to the first line (after a byte-order mark, as at the open).
   void reopen();
   void close();
 
  private:
   friend QuoteLine readQuoteLine(QuoteFile& file);
   friend SeparatorSkip skipSeparatorLines(QuoteFile& file, std::uint64_t wanted);
+  friend QuoteFileLayout surveyQuoteFile(QuoteFile& file);
   struct Reader;
   std::unique_ptr<Reader> reader_;
 };
@@ -67,5 +71,19 @@ SeparatorSkip skipSeparatorLines(QuoteFile& file, std::uint64_t wanted);
 // The number of separator lines from here to the end of the text, as a 16-bit count.
 std::uint16_t countQuotes(QuoteFile& file);
 std::uint16_t countQuotes(std::string_view dosName);
+
+// How a file is written beyond its lines, for a report to the sysop: which line ends it uses, and
+// what the readers pass over unseen.
+struct QuoteFileLayout {
+  std::uint64_t crLfLineEnds = 0;  // a carriage return and a line feed
+  std::uint64_t crLineEnds = 0;    // a carriage return alone
+  std::uint64_t lfLineEnds = 0;    // a line feed alone
+  bool byteOrderMark = false;      // the file starts with the UTF-8 byte-order mark
+  bool endedAtCtrlZ = false;       // a Ctrl-Z ended the text; nothing after it is read
+};
+
+// Reads on from a line start to the end of the text, counting the line ends passed, and leaves
+// the file there (reopen() goes back). A pass of its own: the other readers count nothing.
+QuoteFileLayout surveyQuoteFile(QuoteFile& file);
 
 }  // namespace pithy

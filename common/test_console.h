@@ -34,16 +34,20 @@ class ScriptedKeys : public KeySource {
   std::deque<std::uint8_t> keys_;
 };
 
+// The seed material is whatever the test sets, so that a draw can be repeated; by default a
+// fixed moment (14 November 2023) with no host random bits.
 class VirtualClock : public Clock {
  public:
+  static constexpr std::uint64_t defaultClockNanoseconds = 1'700'000'000'000'000'000ull;
+
   void delay(unsigned milliseconds) override { now_ += milliseconds; }
-  TimeOfDay timeOfDay() override { return time_; }
-  void setTimeOfDay(TimeOfDay time) { time_ = time; }
+  SeedMaterial seedMaterial() override { return seed_; }
+  void setSeedMaterial(const SeedMaterial& seed) { seed_ = seed; }
   std::uint64_t now() const { return now_; }
 
  private:
   std::uint64_t now_ = 0;
-  TimeOfDay time_{12, 0, 0, 0};
+  SeedMaterial seed_{defaultClockNanoseconds, {}};
 };
 
 // Records the sounds and the console text (raw bytes as written, CR/LF/BS/BEL included).
@@ -100,7 +104,7 @@ class TestConsole {
       presenter_.recordDelay(milliseconds);
       clock_.delay(milliseconds);
     }
-    TimeOfDay timeOfDay() override { return clock_.timeOfDay(); }
+    SeedMaterial seedMaterial() override { return clock_.seedMaterial(); }
 
    private:
     VirtualClock& clock_;

@@ -6,7 +6,8 @@
 // What must hold after every run: it ends with exit code 0 or a run-time error number; no file
 // other than the board's own is left in the folder; a failed run leaves no bulletin and
 // PITHY.IDX as it was; a finished run leaves the three bulletins complete, holding the quote that
-// the plain model of the quote file picks, and in sequential mode the next number in PITHY.IDX.
+// the plain model of the quote file picks (in random mode for the number the search line shows),
+// and in sequential mode the next number in PITHY.IDX.
 //
 // Input: byte 0 bits 0-2 give PITHY.IDX (0 none; 1, 2, 3 a file of 0, 1 or 3 bytes; else 2
 // bytes), bits 3-5 of 001 repeat the quote file past 70 000 bytes, bit 6 leaves the quote file out;
@@ -137,6 +138,24 @@ bool expectedIndex(std::int16_t value, bool fellBack, std::uint16_t quoteCount, 
   return true;
 }
 
+constexpr std::string_view searchLineStart = "Searching Quote file for Quote #";
+
+// The quote number of the search line, 0 when there is none.
+std::uint16_t searchedNumber(const std::vector<std::string>& transcript) {
+  for (const std::string& line : transcript) {
+    if (!line.starts_with(searchLineStart)) continue;
+    unsigned number = 0;
+    for (std::size_t i = searchLineStart.size(); i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+      number = number * 10 + static_cast<unsigned>(line[i] - '0');
+    return static_cast<std::uint16_t>(number);
+  }
+  return 0;
+}
+
+bool hasLine(const std::vector<std::string>& transcript, std::string_view wanted) {
+  return std::find(transcript.begin(), transcript.end(), wanted) != transcript.end();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -182,7 +201,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto lines = model::modelLines(b.quotes);
   std::vector<std::string> body;
   bool bodyKnown = false;
-  if (sequential) {
+  if (!sequential) {
+    // The number drawn stands in the search line; the model then knows the quote.
+    const std::uint16_t drawn = searchedNumber(t.transcriptLines());
+    require(drawn >= 1 && (drawn == 1 || drawn < config.quoteCount),
+            "random mode drew a number out of range");
+    const model::ModelSelection selection = model::modelSelect(lines, drawn);
+    require(hasLine(t.transcriptLines(), "Defaulting to Quote #1.") == selection.fellBack,
+            "random mode fell back where the model does not, or the other way round");
+    body = model::modelBody(b.quotes, lines, selection.firstBodyLine);
+    bodyKnown = true;
+  } else {
     const std::int16_t value = b.hasIndex
                                    ? static_cast<std::int16_t>(static_cast<std::uint8_t>(b.index[0]) |
                                                                (static_cast<std::uint8_t>(b.index[1]) << 8))

@@ -17,26 +17,34 @@ constexpr char carriageReturn = 13;
 constexpr char lineFeed = 10;
 constexpr char ctrlZ = 26;
 constexpr std::size_t lineCapacity = 80;
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 struct ModelLine {
   std::string text;  // at most 80 characters
   bool endOfText;    // end of text right after this line
 };
 
+// The text that the readers see: the file after a UTF-8 byte-order mark at its very start, up
+// to the first Ctrl-Z.
+inline std::string_view modelText(std::string_view file) {
+  if (file.starts_with(byteOrderMark)) file.remove_prefix(byteOrderMark.size());
+  return file.substr(0, file.find(ctrlZ));
+}
+
 // The lines that readQuoteLine gives from the start, each with the end test after it; at least
-// one line, as the first read of an empty file gives an empty line.
+// one line, as the first read of an empty file gives an empty line. A line ends at a carriage
+// return with the line feed right after it, a carriage return alone, or a line feed alone.
 inline std::vector<ModelLine> modelLines(std::string_view file) {
-  const std::size_t z = file.find(ctrlZ);
-  const std::string_view text = file.substr(0, z);
+  const std::string_view text = modelText(file);
   std::vector<ModelLine> lines;
   std::size_t pos = 0;
   do {
     const std::size_t start = pos;
-    while (pos < text.size() && text[pos] != carriageReturn) ++pos;
+    while (pos < text.size() && text[pos] != carriageReturn && text[pos] != lineFeed) ++pos;
     ModelLine line{std::string(text.substr(start, std::min(pos - start, lineCapacity))), false};
     if (pos < text.size()) {
-      ++pos;  // the carriage return, and a line feed right after it
-      if (pos < text.size() && text[pos] == lineFeed) ++pos;
+      const char lineEnd = text[pos++];
+      if (lineEnd == carriageReturn && pos < text.size() && text[pos] == lineFeed) ++pos;
     }
     line.endOfText = pos >= text.size();
     lines.push_back(std::move(line));
@@ -53,6 +61,8 @@ struct ModelSelection {
   bool fellBack = false;
 };
 
+// The fallback starts again at the first line of the file, after it when it is a separator line,
+// so that the bulletins get quote 1.
 inline ModelSelection modelSelect(const std::vector<ModelLine>& lines, std::uint16_t quoteNumber) {
   std::uint16_t separatorsRead = 0;
   std::size_t next = 0;
@@ -62,14 +72,11 @@ inline ModelSelection modelSelect(const std::vector<ModelLine>& lines, std::uint
     endOfText = line.endOfText;
     if (modelIsSeparator(line.text)) ++separatorsRead;
   } while (!endOfText && separatorsRead != quoteNumber);
-  if (endOfText) return ModelSelection{0, true};
+  if (endOfText) return ModelSelection{modelIsSeparator(lines[0].text) ? 1u : 0u, true};
   return ModelSelection{next, false};
 }
 
-// The text before the first Ctrl-Z.
-inline std::string_view modelText(std::string_view file) { return file.substr(0, file.find(ctrlZ)); }
-
-// The quote lines that writeBulletinBody copies from line `first` on (0 after the fallback).
+// The quote lines that writeBulletinBody copies from line `first` on.
 inline std::vector<std::string> modelBody(std::string_view file, const std::vector<ModelLine>& lines,
                                           std::size_t first) {
   std::vector<std::string> body;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target: the quote file reader against the plain model of its rules. Every line and every
-// end-of-text answer of readQuoteLine, the quote count, the bulk skip to a separator line and the
-// reopen must agree with reading the file byte by byte.
+// end-of-text answer of readQuoteLine, the quote count, the bulk skip to a separator line, the
+// reopen and the survey of the line ends must agree with reading the file byte by byte.
 //
 // Input: byte 0 with its low four bits 0001 asks for the rest to be repeated past 70 000 bytes, so that lines
 // cross the reader's buffer refills at every alignment; bytes 1-2 are the number of separator lines to skip
@@ -67,6 +67,30 @@ void checkSkip(const std::vector<pithy::model::ModelLine>& lines, std::uint64_t 
   require(pithy::readQuoteLine(file).view() == after, "the skip left the file at another line");
 }
 
+// The line ends of the text by kind, byte by byte, against the survey.
+void checkSurvey(const std::string& file) {
+  const std::string_view text = pithy::model::modelText(file);
+  pithy::QuoteFileLayout expected;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == pithy::model::lineFeed) {
+      ++expected.lfLineEnds;
+    } else if (text[i] == pithy::model::carriageReturn) {
+      const bool pair = i + 1 < text.size() && text[i + 1] == pithy::model::lineFeed;
+      ++(pair ? expected.crLfLineEnds : expected.crLineEnds);
+      i += pair ? 1 : 0;
+    }
+  }
+  pithy::QuoteFile reader("PITHY.BBS");
+  const pithy::QuoteFileLayout layout = pithy::surveyQuoteFile(reader);
+  require(layout.crLfLineEnds == expected.crLfLineEnds && layout.crLineEnds == expected.crLineEnds &&
+              layout.lfLineEnds == expected.lfLineEnds,
+          "the survey counted other line ends");
+  require(layout.byteOrderMark == file.starts_with(pithy::model::byteOrderMark),
+          "the survey missed the mark");
+  require(layout.endedAtCtrlZ == (file.find(pithy::model::ctrlZ) != std::string::npos),
+          "the survey missed the Ctrl-Z");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -81,5 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkLineByLine(lines);
   checkCount(lines);
   checkSkip(lines, wanted);
+  checkSurvey(file);
   return 0;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // selectQuote: picks this run's quote number, finds that quote in PITHY.BBS with a running counter
-// on the console, falls back to the first line of the file when the text ends first, and in
-// sequential mode prepares the next PITHY.IDX.
+// on the console, falls back to quote 1 when the text ends first, and in sequential mode prepares
+// the next PITHY.IDX.
 //
 // The running counter is written at the cursor and backspaced over, so it never moves the cursor
 // on its own; no screen coordinates are used here.
@@ -72,6 +72,14 @@ void searchBySkipping(Console& console, QuoteFile& file, std::uint16_t quoteNumb
   showCounter(console, static_cast<std::uint16_t>(beforeLastLine) + 1u);
 }
 
+// Back to the first line of the file; when that line is a separator line, on after it, so that
+// the bulletins get quote 1 and not the nothing before its separator. A file that begins with
+// quote lines is left at its first line.
+void reopenAtQuoteOne(QuoteFile& file) {
+  file.reopen();
+  if (!isSeparatorLine(readQuoteLine(file))) file.reopen();
+}
+
 void fallBackToFirstLine(GeneratorRun& run) {
   Console& console = run.console;
   if (run.config.randomPick) {
@@ -85,7 +93,7 @@ void fallBackToFirstLine(GeneratorRun& run) {
     // PITHY.IDX gets its value with the sequential update below, in the same replacement.
     run.indexValue = 1;
   }
-  run.quoteFile->reopen();
+  reopenAtQuoteOne(*run.quoteFile);
 }
 
 // The next number, prepared as the new PITHY.IDX (beside the old one, or in memory for one written

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         QuoteCase{"emptyFirstLine", "*\r\n\r\nafter\r\n*\r\n", 1, {"", "after"}},
         QuoteCase{"lastQuoteWithoutSeparator", "*\r\none\r\ntwo", 1, {"one", "two"}},
-        QuoteCase{"fileStartsWithSeparatorAfterFallback", "*\r\none\r\n", 0, {}},
+        QuoteCase{"handedTheFileAtASeparatorLine", "*\r\none\r\n", 0, {}},
         QuoteCase{"emptyFileAfterFallback", "", 0, {}},
         QuoteCase{"longLineCutTo80", "*\r\n" + std::string(100, 'x') + "\r\n*", 1, {std::string(80, 'x')}},
         QuoteCase{"codesPassUnchanged",

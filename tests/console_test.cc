@@ -193,8 +193,8 @@ TEST(Console, BellToneAndDelayAreRecordedOnTheVirtualClock) {
 
 TEST(Console, RandomStaysInRangeAndFollowsItsSeed) {
   TestConsole a, b;
-  a.clock().setTimeOfDay({3, 4, 5, 6});
-  b.clock().setTimeOfDay({3, 4, 5, 6});
+  a.clock().setSeedMaterial({1'700'000'000'123'456'789ull, {7, 9}});
+  b.clock().setSeedMaterial({1'700'000'000'123'456'789ull, {7, 9}});
   a.console().seedRandom();
   b.console().seedRandom();
   EXPECT_EQ(a.console().random(0), 0u);
@@ -206,6 +206,37 @@ TEST(Console, RandomStaysInRangeAndFollowsItsSeed) {
     ASSERT_EQ(r, b.console().random(7));
   }
   for (int count : seen) EXPECT_GT(count, 800);
+}
+
+// Pearson's statistic of counts that should be equal.
+double chiSquare(const std::vector<int>& counts, double expected) {
+  double sum = 0;
+  for (int count : counts) sum += (count - expected) * (count - expected) / expected;
+  return sum;
+}
+
+// Each run seeds once and draws once. Over runs that start a hundredth of a second apart (a
+// scheduler's nights, the host's random bits all alike), or whose host random bits alone differ,
+// every number is drawn equally often. The seeds are fixed, so the statistic is too: the bound,
+// about five standard deviations above its mean of 199, is generous, and the test never flakes.
+TEST(Console, TheDrawOfEachRunIsUniformOverRuns) {
+  constexpr unsigned quotes = 200;
+  constexpr int runs = 40000;
+  const auto seedOfRun = [](int run, bool byClock) -> SeedMaterial {
+    const auto r = static_cast<std::uint64_t>(run);
+    if (byClock) return {1'717'200'300'000'000'000ull + r * 10'000'000ull, {}};
+    return {1'717'200'300'000'000'000ull, {r, 0}};
+  };
+  for (bool byClock : {true, false}) {
+    TestConsole t;
+    std::vector<int> counts(quotes, 0);
+    for (int run = 0; run < runs; ++run) {
+      t.clock().setSeedMaterial(seedOfRun(run, byClock));
+      t.console().seedRandom();
+      ++counts[t.console().random(quotes)];
+    }
+    EXPECT_LT(chiSquare(counts, double{runs} / quotes), 300.0) << (byClock ? "by clock" : "by host bits");
+  }
 }
 
 TEST(Console, FitsOnCursorLine) {

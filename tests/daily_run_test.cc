@@ -4,6 +4,7 @@
 // temporary file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -95,6 +96,83 @@ TEST(DailyRun, RandomModeLeavesNoIndexFile) {
   expectBulletins(dir, expectedBulletins({"First quote.", "  -- One"}));
   EXPECT_FALSE(dir.exists("PITHY.IDX"));
 }
+
+// Quote files as today's editors save them (line feeds alone, a UTF-8 byte-order mark) and a
+// count that no longer fits the file: each run publishes a real quote, the one the count and the
+// numbers name alike, and after the fallback PITHY.IDX names the quote that follows quote 1.
+struct QuoteFileCase {
+  const char* name;
+  std::string quotes;
+  std::uint16_t quoteCount;
+  bool randomPick;
+  std::string index;  // PITHY.IDX before the run, none in random mode
+  std::vector<std::string> quoteLines;
+  std::string nextIndex;          // PITHY.IDX after the run, none in random mode
+  std::string fallbackLine = {};  // the console line of the end-of-file fallback, if it runs
+};
+
+void PrintTo(const QuoteFileCase& c, std::ostream* os) { *os << c.name; }
+
+class QuoteFileRun : public ::testing::TestWithParam<QuoteFileCase> {};
+
+TEST_P(QuoteFileRun, PublishesTheQuoteTheNumbersName) {
+  const QuoteFileCase& c = GetParam();
+  TempDir dir;
+  ConfigRecord config = testing::defaultBoardConfig();
+  config.quoteCount = c.quoteCount;
+  config.randomPick = c.randomPick;
+  testing::writeConfig(dir, config);
+  dir.write("PITHY.BBS", c.quotes);
+  if (!c.index.empty()) dir.write("PITHY.IDX", c.index);
+  TestConsole t;
+  const RunResult result = runPithyIn(t, dir);
+  EXPECT_EQ(result.exitCode, 0);
+  expectBulletins(dir, expectedBulletins(c.quoteLines));
+  if (c.nextIndex.empty()) {
+    EXPECT_FALSE(dir.exists("PITHY.IDX"));
+  } else {
+    EXPECT_EQ(dir.read("PITHY.IDX"), c.nextIndex);
+  }
+  const bool fellBack = std::find(result.transcript.begin(), result.transcript.end(), c.fallbackLine) !=
+                        result.transcript.end();
+  EXPECT_TRUE(c.fallbackLine.empty() || fellBack) << c.fallbackLine;
+}
+
+const std::string lineFeedQuotes = "*\nFirst quote.\n  -- One\n*\nSecond quote.\n*\n";
+const std::string byteOrderMark = "\xEF\xBB\xBF";
+const std::vector<std::string> firstQuote = {"First quote.", "  -- One"};
+const std::string resetLine = "End of the Quote File Reached!  Resetting to Quote #1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuoteFileRun,
+    ::testing::Values(QuoteFileCase{"lineFeedFile",
+                                    lineFeedQuotes,
+                                    3,
+                                    false,
+                                    hexBytes("02 00"),
+                                    {"Second quote."},
+                                    hexBytes("01 00")},
+                      QuoteFileCase{"byteOrderMark", byteOrderMark + std::string(twoQuotes), 3, false,
+                                    hexBytes("01 00"), firstQuote, hexBytes("02 00")},
+                      QuoteFileCase{"staleCount", std::string(twoQuotes), 9, false, hexBytes("05 00"),
+                                    firstQuote, hexBytes("02 00"), resetLine},
+                      QuoteFileCase{"staleCountInALineFeedFileWithAByteOrderMark",
+                                    byteOrderMark + lineFeedQuotes, 9, false, hexBytes("07 00"), firstQuote,
+                                    hexBytes("02 00"), resetLine},
+                      QuoteFileCase{"staleCountKeepsTheLinesBeforeTheFirstSeparator",
+                                    "Quotes of the board\r\n*\r\nFirst quote.\r\n*\r\n",
+                                    9,
+                                    false,
+                                    hexBytes("05 00"),
+                                    {"Quotes of the board"},
+                                    hexBytes("02 00"),
+                                    resetLine},
+                      QuoteFileCase{"staleCountInRandomMode", std::string(twoQuotes), 60000, true, "",
+                                    firstQuote, "", "Defaulting to Quote #1."},
+                      QuoteFileCase{"staleCountInRandomModeWithAByteOrderMark",
+                                    byteOrderMark + lineFeedQuotes, 60000, true, "", firstQuote, "",
+                                    "Defaulting to Quote #1."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
   const char* name;

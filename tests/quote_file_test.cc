@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The quote reader: line ends, Ctrl-Z, the 80-character capacity, separators and the count, and
-// the bulk skip checked against reading line by line, also across the buffer's refills.
+// The quote reader: line ends, the byte-order mark, Ctrl-Z, the 80-character capacity, separators
+// and the count, the bulk skip checked against reading line by line, also across the buffer's
+// refills, and the survey of a file's line ends.
 #include "common/quote_file.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,15 @@ using testing::TempDir;
 
 // The lines of a text by the rules, read byte by byte: the model the reader must agree with.
 std::vector<std::string> modelLines(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   const std::size_t ctrlZ = bytes.find('\x1A');
   if (ctrlZ != std::string_view::npos) bytes = bytes.substr(0, ctrlZ);
   std::vector<std::string> lines;
   std::size_t i = 0;
   while (i < bytes.size()) {
     std::string line;
-    while (i < bytes.size() && bytes[i] != '\r') line.push_back(bytes[i++]);
-    if (i < bytes.size()) {
-      ++i;
-      if (i < bytes.size() && bytes[i] == '\n') ++i;
-    }
+    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') line.push_back(bytes[i++]);
+    if (i < bytes.size() && bytes[i++] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
     lines.push_back(line.substr(0, 80));
   }
   return lines;
@@ -89,12 +88,26 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"emptyFile", "", {""}, 0}, LineCase{"crLf", "*\r\nOne\r\n*\r\n", {"*", "One", "*"}, 2},
         LineCase{"crAlone", "*\rOne\r*\r", {"*", "One", "*"}, 2},
         LineCase{"lastLineWithoutLineEnd", "One\r\n*", {"One", "*"}, 1},
-        LineCase{"lineFeedAloneIsAnOrdinaryCharacter", "*\nOne\n*\n", {"*\nOne\n*\n"}, 1},
-        LineCase{"lineFeedOnlyUnixFileIsOneLongLine",
-                 std::string("a\n*\n") + hundredLetters,
-                 {(std::string("a\n*\n") + hundredLetters).substr(0, 80)},
-                 0},
-        LineCase{"secondLineFeedStartsTheNextLine", "x\r\n\n*\r\n", {"x", "\n*"}, 0},
+        LineCase{"lineFeedAlone", "*\nOne\n*\n", {"*", "One", "*"}, 2},
+        LineCase{"lineFeedFileOfFourQuotes",
+                 "*\nA\n*\nB\n*\nC\n  -- c\n*\nD\n*\n",
+                 {"*", "A", "*", "B", "*", "C", "  -- c", "*", "D", "*"},
+                 5},
+        LineCase{"lineFeedFileWithLongLine",
+                 "a\n*\n" + hundredLetters + "\n*",
+                 {"a", "*", hundredLetters.substr(0, 80), "*"},
+                 2},
+        LineCase{"secondLineFeedEndsAnEmptyLine", "x\r\n\n*\r\n", {"x", "", "*"}, 1},
+        LineCase{"lineFeedThenCarriageReturnAreTwoLineEnds", "a\n\r*", {"a", "", "*"}, 1},
+        LineCase{"mixedLineEnds", "*\r\nA\nB\rC\r\n*\n", {"*", "A", "B", "C", "*"}, 2},
+        LineCase{
+            "byteOrderMarkIsSkipped", "\xEF\xBB\xBF*\r\nA\r\n*\r\nB\r\n*\r\n", {"*", "A", "*", "B", "*"}, 3},
+        LineCase{"byteOrderMarkBeforeAQuoteLine", "\xEF\xBB\xBFintro\n*\n", {"intro", "*"}, 1},
+        LineCase{"byteOrderMarkAlone", "\xEF\xBB\xBF", {""}, 0},
+        LineCase{"byteOrderMarkThenCtrlZ", "\xEF\xBB\xBF\x1A*\r\n", {""}, 0},
+        LineCase{"byteOrderMarkLaterIsText", "*\r\n\xEF\xBB\xBF*\r\n", {"*", "\xEF\xBB\xBF*"}, 1},
+        LineCase{"secondByteOrderMarkIsText", "\xEF\xBB\xBF\xEF\xBB\xBF*\n", {"\xEF\xBB\xBF*"}, 0},
+        LineCase{"partOfAByteOrderMarkIsText", "\xEF\xBB*\n*", {"\xEF\xBB*", "*"}, 1},
         LineCase{"emptyLines", "*\r\n\r\n\r\n*\r\n", {"*", "", "", "*"}, 2},
         LineCase{"emptyLinesWithBareCr", "*\r\r\r*", {"*", "", "", "*"}, 2},
         LineCase{"blankThenStarIsAQuoteLine", " *\r\n*", {" *", "*"}, 1},
@@ -123,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QuoteFileTest, EndOfTextIsTrueRightAfterTheLastLine) {
-  for (std::string bytes : {"A\r\nB\r\n", "A\r\nB\r", "A\r\nB", "A\r\nB\r\n\x1Ajunk"}) {
+  for (std::string bytes : {"A\r\nB\r\n", "A\r\nB\r", "A\r\nB", "A\r\nB\r\n\x1Ajunk", "A\nB\n",
+                            "\xEF\xBB\xBF"
+                            "A\nB"}) {
     writeQuotes(bytes);
     QuoteFile file("PITHY.BBS");
     EXPECT_FALSE(file.endOfText());
@@ -135,13 +150,20 @@ TEST_F(QuoteFileTest, EndOfTextIsTrueRightAfterTheLastLine) {
 }
 
 TEST_F(QuoteFileTest, ReopenStartsAgainAtTheFirstLine) {
-  writeQuotes("first\r\n*\r\nsecond\r\n");
-  QuoteFile file("PITHY.BBS");
-  EXPECT_TRUE(skipSeparatorLines(file, 1).found);
-  EXPECT_EQ(readQuoteLine(file).str(), "second");
-  file.reopen();
-  EXPECT_EQ(readQuoteLine(file).str(), "first");
-  EXPECT_EQ(readQuoteLine(file).str(), "*");
+  for (std::string bytes : {"first\r\n*\r\nsecond\r\n",
+                            "\xEF\xBB\xBF"
+                            "first\n*\nsecond\n"}) {
+    writeQuotes(bytes);
+    QuoteFile file("PITHY.BBS");
+    EXPECT_TRUE(skipSeparatorLines(file, 1).found);
+    EXPECT_EQ(readQuoteLine(file).str(), "second");
+    file.reopen();
+    EXPECT_EQ(readQuoteLine(file).str(), "first") << "the byte-order mark is passed again";
+    EXPECT_EQ(readQuoteLine(file).str(), "*");
+    file.reopen();
+    EXPECT_EQ(skipSeparatorLines(file, 1).separatorsRead, 1u);
+    EXPECT_EQ(readQuoteLine(file).str(), "second");
+  }
 }
 
 TEST_F(QuoteFileTest, MissingFileIsARuntimeError) {
@@ -207,8 +229,10 @@ void expectSkipAgreesWithModel(std::string_view bytes, const std::string& what, 
 }
 
 TEST_F(QuoteFileTest, SkipAgreesWithReadingLineByLineOnTheTableFiles) {
-  const char* files[] = {"*\r\nOne\r\n*\r\n", "*\rOne\r*\r",         "One\r\n*",           "x\r\n\n*\r\n*",
-                         "a*b\r\n**\r\n*",    "*\r\n\x1A*\r\n*\r\n", "\r\n*\r\r*\r\n\r\n", " *\r\n*\n*\r*"};
+  const char* files[] = {"*\r\nOne\r\n*\r\n",  "*\rOne\r*\r",         "One\r\n*",
+                         "x\r\n\n*\r\n*",      "a*b\r\n**\r\n*",      "*\r\n\x1A*\r\n*\r\n",
+                         "\r\n*\r\r*\r\n\r\n", " *\r\n*\n*\r*",       "*\nA\n*\nB\n*\n",
+                         "\n*\n\r*\n\n*",      "\xEF\xBB\xBF*\nA\n*", "\xEF\xBB\xBF\xEF\xBB\xBF*\n*"};
   for (const char* bytes : files) {
     writeQuotes(bytes);
     expectSkipAgreesWithModel(bytes, ::testing::PrintToString(bytes));
@@ -217,7 +241,8 @@ TEST_F(QuoteFileTest, SkipAgreesWithReadingLineByLineOnTheTableFiles) {
 
 // Line ends, stars and Ctrl-Z placed on both sides of every refill of the buffer.
 TEST_F(QuoteFileTest, SkipAndLinesHoldAcrossBufferRefills) {
-  const char* patterns[] = {"\r*", "\r\n*", "\r\n\n*", "\n*", "\r\r*", "\r\x1A*\r*", "a*\r*"};
+  const char* patterns[] = {"\r*",        "\r\n*", "\r\n\n*", "\n*",   "\r\r*",
+                            "\r\x1A*\r*", "a*\r*", "\n\r*",   "\n\n*", "a*\n*"};
   for (const char* pattern : patterns) {
     for (std::size_t shift = 0; shift < 5; ++shift) {
       // The pattern starts from 3 bytes before the end of the first block to 1 byte after it.
@@ -241,6 +266,7 @@ TEST_F(QuoteFileTest, SkipAndLinesAgreeWithTheModelOnRandomFiles) {
     std::string bytes;
     for (std::size_t i = 0; i < size; ++i) bytes.push_back(alphabet[generator() % sizeof alphabet]);
     if (round % 7 == 3 && !bytes.empty()) bytes[generator() % bytes.size()] = '\x1A';
+    if (round % 5 == 2) bytes.insert(0, "\xEF\xBB\xBF");
     writeQuotes(bytes);
     {
       QuoteFile file("PITHY.BBS");
@@ -249,6 +275,39 @@ TEST_F(QuoteFileTest, SkipAndLinesAgreeWithTheModelOnRandomFiles) {
       ASSERT_EQ(readAll(file).lines, expected) << "round " << round;
     }
     expectSkipAgreesWithModel(bytes, "round " + std::to_string(round), size < 1000);
+  }
+}
+
+// What a checker learns of a file's layout: every line end by its kind, also across a refill,
+// the byte-order mark and a Ctrl-Z; the survey reads the lines the other readers read.
+TEST_F(QuoteFileTest, SurveyCountsTheLineEndsByKind) {
+  struct Case {
+    std::string bytes;
+    QuoteFileLayout layout;
+  };
+  const std::string crAtBlockEnd = std::string(quoteFileBufferBytes - 1, 'q') + "\r\n*\n";
+  const Case table[] = {
+      {"", {}},
+      {"*\r\nA\r\n*\r\n", {3, 0, 0, false, false}},
+      {"*\nA\n*", {0, 0, 2, false, false}},
+      {"*\rA\r\n\n\r*\n", {1, 2, 2, false, false}},
+      {"\xEF\xBB\xBF*\nA\n", {0, 0, 2, true, false}},
+      {"*\r\nA\r\n\x1A*\n\n", {2, 0, 0, false, true}},
+      {crAtBlockEnd, {1, 0, 1, false, false}},
+  };
+  for (const Case& c : table) {
+    writeQuotes(c.bytes);
+    QuoteFile file("PITHY.BBS");
+    const QuoteFileLayout layout = surveyQuoteFile(file);
+    const std::string what = ::testing::PrintToString(c.bytes.substr(0, 20));
+    EXPECT_EQ(layout.crLfLineEnds, c.layout.crLfLineEnds) << what;
+    EXPECT_EQ(layout.crLineEnds, c.layout.crLineEnds) << what;
+    EXPECT_EQ(layout.lfLineEnds, c.layout.lfLineEnds) << what;
+    EXPECT_EQ(layout.byteOrderMark, c.layout.byteOrderMark) << what;
+    EXPECT_EQ(layout.endedAtCtrlZ, c.layout.endedAtCtrlZ) << what;
+    EXPECT_TRUE(file.endOfText()) << what;
+    file.reopen();
+    EXPECT_EQ(readAll(file).lines.size(), std::max<std::size_t>(1, modelLines(c.bytes).size())) << what;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "common/host_random.h"
 #include "generator/generator_run.h"
 #include "tests/support/board.h"
 
@@ -115,18 +116,37 @@ INSTANTIATE_TEST_SUITE_P(
         SequentialCase{"fourthWrapsToOne", fiveCount, 4, 5, {searchLine(4, 4)}, "q4", 1},
         SequentialCase{"countZeroNeverResets", fiveCount, 3, 0, {searchLine(3, 3)}, "q3", 4},
         SequentialCase{"countOneNeverResets", fiveCount, 1, 1, {searchLine(1, 1)}, "q1", 2},
+        SequentialCase{"pastTheEndFallsBackToQuoteOne",
+                       fiveCount,
+                       9,
+                       5,
+                       {searchLine(9, 5), sequentialFallback},
+                       "q1",
+                       2},
         SequentialCase{
-            "pastTheEndFallsBack", fiveCount, 9, 5, {searchLine(9, 5), sequentialFallback}, "*", 2},
+            "fallbackWithCountTwo", fiveCount, 9, 2, {searchLine(9, 5), sequentialFallback}, "q1", 1},
         SequentialCase{
-            "fallbackWithCountTwo", fiveCount, 9, 2, {searchLine(9, 5), sequentialFallback}, "*", 1},
-        SequentialCase{
-            "lastSeparatorCountsAsTheEnd", fiveCount, 5, 9, {searchLine(5, 5), sequentialFallback}, "*", 2},
+            "lastSeparatorCountsAsTheEnd", fiveCount, 5, 9, {searchLine(5, 5), sequentialFallback}, "q1", 2},
         SequentialCase{"endWithoutSeparatorShowsOneMore",
                        "*\r\na\r\n*\r\nb",
                        7,
                        9,
                        {searchLine(7, 3), sequentialFallback},
-                       "*",
+                       "a",
+                       2},
+        SequentialCase{"fallbackKeepsTheLinesBeforeTheFirstSeparator",
+                       "intro\r\n*\r\nq1\r\n*\r\n",
+                       4,
+                       5,
+                       {searchLine(4, 2), sequentialFallback},
+                       "intro",
+                       2},
+        SequentialCase{"fallbackInALineFeedFileWithAByteOrderMark",
+                       "\xEF\xBB\xBF*\nq1\n*\nq2\n*\n",
+                       3,
+                       3,
+                       {searchLine(3, 3), sequentialFallback},
+                       "q1",
                        2},
         SequentialCase{"emptyFile", "", 1, 5, {searchLine(1, 1), sequentialFallback}, "", 2},
         SequentialCase{"firstSeparatorOnTenthLine",
@@ -159,9 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
                        0,
                        5,
                        {searchLine(0, 5), sequentialFallback},
-                       "*",
+                       "q1",
                        2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// 00:05:00.00 on a night in 2024 (UTC), and one hundredth of a second.
+constexpr std::uint64_t nightlyStart = 1'717'200'300'000'000'000ull;
+constexpr std::uint64_t hundredth = 10'000'000ull;
 
 ConfigRecord randomConfig(std::uint16_t quoteCount) {
   ConfigRecord config = testing::defaultBoardConfig();
@@ -186,38 +210,53 @@ TEST(RandomSelection, DrawsFromOneToBelowTheCountAndNeverTouchesTheIndex) {
   const std::string quotes = quoteFileOf(12);
   for (const Case& c : table) {
     std::set<unsigned> seen;
-    for (int second = 0; second < 60; ++second) {
-      for (int hundredths : {0, 37, 99}) {
-        TestConsole t;
-        t.clock().setTimeOfDay({21, 4, second, hundredths});
-        const Selection s = select(randomConfig(c.quoteCount), quotes, 0, std::nullopt, &t);
-        const unsigned n = pickedNumber(s);
-        seen.insert(n);
-        ASSERT_EQ(s.nextLine, quoteText(n));
-        ASSERT_FALSE(s.indexFile.has_value()) << "random mode writes no PITHY.IDX";
-      }
+    for (std::uint64_t run = 0; run < 180; ++run) {
+      TestConsole t;
+      t.clock().setSeedMaterial({nightlyStart + run * hundredth, {}});
+      const Selection s = select(randomConfig(c.quoteCount), quotes, 0, std::nullopt, &t);
+      const unsigned n = pickedNumber(s);
+      seen.insert(n);
+      ASSERT_EQ(s.nextLine, quoteText(n));
+      ASSERT_FALSE(s.indexFile.has_value()) << "random mode writes no PITHY.IDX";
     }
     EXPECT_EQ(seen, c.possible) << "count " << c.quoteCount;
   }
 }
 
-TEST(RandomSelection, TheSameTimeOfDayDrawsTheSameNumber) {
+TEST(RandomSelection, TheSameSeedMaterialDrawsTheSameNumber) {
   const std::string quotes = quoteFileOf(200);
   std::set<unsigned> numbers;
   for (int i = 0; i < 2; ++i) {
     TestConsole t;
-    t.clock().setTimeOfDay({6, 30, 15, 42});
+    t.clock().setSeedMaterial({nightlyStart, {0x1234, 0x5678}});
     numbers.insert(pickedNumber(select(randomConfig(200), quotes, 0, std::nullopt, &t)));
   }
   EXPECT_EQ(numbers.size(), 1u);
 }
 
+// A scheduler starts the job at the same minute every night, and a clock read to the hundredth
+// (or a clock held still, as some hosts and containers keep it) then gives the same few seeds.
+// The host's random source sets such runs apart: 30 runs at one clock time give about 28
+// distinct quotes of 200 (17 or fewer: odds below one in a billion).
+TEST(RandomSelection, RunsAtTheSameClockTimeDrawApartWithTheHostRandomSource) {
+  const std::string quotes = quoteFileOf(199);
+  std::set<unsigned> numbers;
+  for (int night = 0; night < 30; ++night) {
+    SeedMaterial seed = hostSeedMaterial();
+    seed.clockNanoseconds = nightlyStart;
+    TestConsole t;
+    t.clock().setSeedMaterial(seed);
+    numbers.insert(pickedNumber(select(randomConfig(200), quotes, 0, std::nullopt, &t)));
+  }
+  EXPECT_GE(numbers.size(), 18u);
+}
+
 TEST(RandomSelection, FallbackWritesItsMessagesWithToneAndPauseAndLeavesTheIndexAlone) {
   // A count far above the file's real count: draw until a number beyond the file comes up.
   Selection s;
-  for (int second = 0; second < 60; ++second) {
+  for (std::uint64_t run = 0; run < 60; ++run) {
     TestConsole fresh;
-    fresh.clock().setTimeOfDay({1, 2, second, 0});
+    fresh.clock().setSeedMaterial({nightlyStart + run * hundredth, {}});
     s = select(randomConfig(60000), quoteFileOf(3), 0, indexBytes(7), &fresh);
     if (s.transcript.size() > 1) break;
   }
@@ -229,7 +268,7 @@ TEST(RandomSelection, FallbackWritesItsMessagesWithToneAndPauseAndLeavesTheIndex
   const std::vector<ConsoleEvent> signal = {
       {Kind::toneOn, 1000, 0}, {Kind::delay, 500, 0}, {Kind::toneOff, 0, 500}, {Kind::delay, 750, 500}};
   EXPECT_EQ(s.events, signal);
-  EXPECT_EQ(s.nextLine, "*") << "the file is reopened at its first line";
+  EXPECT_EQ(s.nextLine, "q1") << "the file is reopened after its first line, a separator line";
   EXPECT_EQ(s.indexFile, indexBytes(7));
 }
 

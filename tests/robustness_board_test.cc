@@ -59,7 +59,7 @@ std::vector<BoardRow> boardRows() {
       {"indexThreeBytes", std::string("\x05\x00\x07", 3), sample, 0, "", 6, sampleQuote(5)},
       {"indexMinusOne", "\xFF\xFF", sample, 0, "", std::nullopt, std::nullopt},
       {"indexMinus32768", std::string("\x00\x80", 2), sample, 0, "", std::nullopt, std::nullopt},
-      {"index32767", "\xFF\x7F", sample, 0, resetLine, 2, std::vector<std::string>{}},
+      {"index32767", "\xFF\x7F", sample, 0, resetLine, 2, sampleQuote(1)},
       {"quotesWithNulBytes", std::string("\x01\x00", 2), nulQuotes, 0, "", 2,
        std::vector<std::string>{std::string("A\0B", 3), std::string(1, '\0')}},
       {"quoteOfOneTenMegabyteLine", std::string("\x01\x00", 2), longLine, 0, "", 2,

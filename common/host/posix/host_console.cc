@@ -14,6 +14,7 @@
 #include "common/host/posix/terminal_presenter.h"
 #include "common/host/posix/terminal_session.h"
 #include "common/host_files.h"
+#include "common/host_random.h"
 
 namespace pithy {
 namespace {
@@ -26,13 +27,7 @@ class RealClock : public Clock {
     while (::nanosleep(&wait, &wait) != 0) {
     }
   }
-  TimeOfDay timeOfDay() override {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    ::localtime_r(&now.tv_sec, &local);
-    return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10000000L)};
-  }
+  SeedMaterial seedMaterial() override { return hostSeedMaterial(); }
 };
 
 }  // namespace

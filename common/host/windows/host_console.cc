@@ -13,6 +13,7 @@
 #include "common/host/windows/console_presenter.h"
 #include "common/host/windows/console_session.h"
 #include "common/host/windows/pipe_keys.h"
+#include "common/host_random.h"
 
 namespace pithy {
 namespace {
@@ -23,11 +24,7 @@ constexpr std::string_view headlessLineEnd = "\r\n";
 class RealClock : public Clock {
  public:
   void delay(unsigned milliseconds) override { ::Sleep(milliseconds); }
-  TimeOfDay timeOfDay() override {
-    SYSTEMTIME now{};
-    ::GetLocalTime(&now);
-    return TimeOfDay{now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
-  }
+  SeedMaterial seedMaterial() override { return hostSeedMaterial(); }
 };
 
 bool isConsole(HANDLE handle) {
