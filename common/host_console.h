@@ -36,6 +36,10 @@ class HostConsole {
   std::unique_ptr<Console> console_;
 };
 
+// True when a HostConsole made now would draw on standard output (a terminal that can draw, a
+// console window); false for a file, a pipe, or a terminal it would treat as one (TERM=dumb).
+bool standardOutputIsScreen();
+
 // Runs a program's body on a console and returns its exit code: 0 at the end of the body, the
 // code of endProgram, the number of a run-time error after its report line, 1 when the keyboard
 // input ended while a key was wanted. The presenter is flushed on every way out.

@@ -35,5 +35,7 @@ std::string manualLocation(std::string_view programName);
 // Writes text to standard output, its line ends as the host's text files have them; a standard
 // output that is closed or gone takes nothing and is no error.
 void writeStandardOutput(std::string_view text);
+// The same for standard error.
+void writeStandardError(std::string_view text);
 
 }  // namespace pithy

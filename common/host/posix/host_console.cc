@@ -32,12 +32,14 @@ class RealClock : public Clock {
 
 }  // namespace
 
+bool standardOutputIsScreen() { return ::isatty(STDOUT_FILENO) && terminalCanDraw(std::getenv("TERM")); }
+
 // A terminal on standard output gets the terminal presenter, one on standard input the terminal
 // keys in raw mode; anything else (a file, a pipe, cron, TERM=dumb) the headless presenter or the
 // pipe keys. The session is there in every case, for the signal handlers.
 HostConsole::HostConsole(HeadlessOutput headless, ScreenNeed needed) {
   const char* term = std::getenv("TERM");
-  const bool drawOnTerminal = ::isatty(STDOUT_FILENO) && terminalCanDraw(term);
+  const bool drawOnTerminal = standardOutputIsScreen();
   const bool keysFromTerminal = ::isatty(STDIN_FILENO);
   terminal_ = std::make_unique<TerminalSession>(keysFromTerminal ? STDIN_FILENO : -1,
                                                 drawOnTerminal ? STDOUT_FILENO : -1);

@@ -11,13 +11,21 @@ bool isHostHelpSwitch(std::string_view) { return false; }
 
 std::string manualLocation(std::string_view programName) { return "man " + std::string(programName); }
 
-void writeStandardOutput(std::string_view text) {
+namespace {
+
+void writeAll(int descriptor, std::string_view text) {
   while (!text.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+    const ssize_t n = ::write(descriptor, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
 }
+
+}  // namespace
+
+void writeStandardOutput(std::string_view text) { writeAll(STDOUT_FILENO, text); }
+
+void writeStandardError(std::string_view text) { writeAll(STDERR_FILENO, text); }
 
 }  // namespace pithy

@@ -34,6 +34,8 @@ bool isConsole(HANDLE handle) {
 
 }  // namespace
 
+bool standardOutputIsScreen() { return isConsole(::GetStdHandle(STD_OUTPUT_HANDLE)); }
+
 // A console on standard output gets the console presenter, one on standard input the console
 // keys; anything else (a file, a pipe, Task Scheduler) the headless presenter or the pipe keys.
 // Standard input and output are binary: the headless lines end in CR LF of their own, and a
@@ -42,7 +44,7 @@ bool isConsole(HANDLE handle) {
 HostConsole::HostConsole(HeadlessOutput headless, ScreenNeed needed) {
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  const bool drawOnConsole = isConsole(output);
+  const bool drawOnConsole = standardOutputIsScreen();
   const bool keysFromConsole = isConsole(input);
   std::fflush(stdout);
   // A program started without standard streams (Task Scheduler) has no descriptors for them.

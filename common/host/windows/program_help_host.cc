@@ -15,9 +15,11 @@ std::string manualLocation(std::string_view programName) {
   return "manual\\" + std::string(programName) + ".TXT, beside " + std::string(programName) + ".exe";
 }
 
+namespace {
+
 // Text files on Windows end their lines in CR LF; the bytes go out as they are (no code page).
-void writeStandardOutput(std::string_view text) {
-  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+void writeWithLineEnds(DWORD standardHandle, std::string_view text) {
+  const HANDLE output = ::GetStdHandle(standardHandle);
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return;
   std::string bytes;
   for (const char c : text) {
@@ -35,5 +37,11 @@ void writeStandardOutput(std::string_view text) {
     done += written;
   }
 }
+
+}  // namespace
+
+void writeStandardOutput(std::string_view text) { writeWithLineEnds(STD_OUTPUT_HANDLE, text); }
+
+void writeStandardError(std::string_view text) { writeWithLineEnds(STD_ERROR_HANDLE, text); }
 
 }  // namespace pithy

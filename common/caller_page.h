@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+// The page a caller's terminal leaves behind: rows of 80 cells, each a code page 437 character and
+// a PC attribute byte (bits 0-3 foreground, 4-6 background, 7 blink), the same two bytes a cell of
+// the PC screen holds. The page grows downward as the caller's screen scrolls; it only stores; the
+// terminal state (caller_terminal.h) decides what goes where.
+//
+// Rows and columns count from 0: row 0 is the first line the file drew, column 0 the left edge.
+// A cell never written is a blank in light gray on black.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string_view>
+
+namespace pithy {
+
+struct PageCell {
+  std::uint8_t character = ' ';
+  std::uint8_t attribute = 0x07;
+  friend bool operator==(const PageCell&, const PageCell&) = default;
+};
+
+inline constexpr PageCell blankPageCell{};
+
+// A cell shows nothing but its background: a blank character (NUL, space or the code page's
+// non-breaking space) in any foreground.
+bool showsOnlyBackground(PageCell cell);
+// Two cells a caller cannot tell apart: the same background, and the same character in the same
+// foreground and blink unless both show only their background.
+bool looksTheSame(PageCell a, PageCell b);
+
+class CallerPage {
+ public:
+  static constexpr int columns = 80;
+
+  // Rows that hold cells (written, cleared or scrolled in), blank ones at the end included.
+  int rows() const { return rows_; }
+  // Rows up to the last one that shows anything (a character or a background other than black).
+  int rowsInUse() const;
+
+  // A cell; blank outside the page.
+  PageCell cell(int row, int column) const;
+  // A whole row of `columns` cells; `row` must be below rows().
+  std::span<const PageCell> row(int row) const;
+
+  // Storage, for the terminal state. Rows up to `count` exist afterwards, new ones filled with
+  // `fill`; the rest of the page is left as it is.
+  void ensureRows(int count, PageCell fill = blankPageCell) {
+    if (count > rows_) growTo(count, fill);
+  }
+  // A row to write into; it must exist. Its cells stay where they are while the page grows.
+  std::span<PageCell> rowToWrite(int row) {
+    Block& block = blocks_[static_cast<std::size_t>(row / rowsPerBlock)];
+    return std::span<PageCell>(block.data() + static_cast<std::size_t>(row % rowsPerBlock) * columns,
+                               columns);
+  }
+  // A line of text after the last row in use, and not above row `notBefore`, in `attribute`,
+  // padded to the page's width.
+  void appendLine(std::string_view text, std::uint8_t attribute, int notBefore = 0);
+
+ private:
+  // Rows are stored in blocks that never move once made, so the page grows without copying.
+  static constexpr int rowsPerBlock = 64;
+  using Block = std::array<PageCell, static_cast<std::size_t>(rowsPerBlock) * columns>;
+
+  void growTo(int count, PageCell fill);
+
+  std::deque<Block> blocks_;  // every cell blank until written
+  int rows_ = 0;
+};
+
+}  // namespace pithy

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+// The caller's terminal: what a BBS caller's screen makes of a display file, as a page of cells.
+//
+// Three layers, each in its own file: the parser (display_parser.h) splits the bytes into text,
+// controls and sequences; this state moves the cursor and the attribute and writes cells; the
+// page (caller_page.h) only stores them. renderDisplayFile puts them together: a pure function
+// of the file's bytes, one pass, no host call; DisplayRenderer does the same for a file read in
+// pieces.
+//
+// The screen is 80x25 over the page: it shows page rows screenTop to screenTop + 24, and a line
+// feed on its last row scrolls it down the page by one row (the page grows; the row scrolled in
+// is blank in the current attribute). Screen rows count from 0 to 24 and columns from 0 to 79;
+// positions in sequences count from 1, as terminals count them. Text written in the last column
+// wraps at once to the start of the next line, as on the PC screen.
+//
+// ANSI, as ANSI.SYS and BBS clients read it:
+//   SGR  ESC [ ... m   0 reset, 1 bright, 5 blink, 7 reverse, 8 concealed, 22 25 27 28 their ends,
+//                      30-37 and 40-47 the colours, 39 and 49 the defaults (gray, black); the
+//                      extended colours 38/48;5;n and 38/48;2;r;g;b are skipped whole
+//   CUP, HVP           ESC [ row ; column H or f, from 1 (0 or none is 1), kept on the screen
+//   CUU CUD CUF CUB    ESC [ n A, B, C, D: up, down, right, left, stopping at the screen's edge
+//   ED                 ESC [ 0/1/2 J: to the end, from the start, the whole screen; 2 also homes the
+//                      cursor, as ANSI.SYS does
+//   EL                 ESC [ 0/1/2 K: to the end of the line, from its start, the whole line
+//   ESC [ s, ESC [ u   save and restore the cursor's place on the screen
+// Any other sequence, and one with a private marker or intermediate bytes, does nothing.
+//
+// AVT/0 and AVT/0+:
+//   ^L          clear the screen, attribute 3 (cyan on black), cursor home
+//   ^Y c n      the character c, n times
+//   ^V ^A a     attribute a (its blink bit cleared: blink is ^V ^B's)
+//   ^V ^B       blink on
+//   ^V ^C ^D ^E ^F   up, down, left, right one cell, nothing at the screen's edge
+//   ^V ^G       clear to the end of the line
+//   ^V ^H r c   move to row r, column c (from 1)
+//   ^V ^I       insert mode: text pushes the rest of its line right, until the next AVATAR command
+//               other than ^Y and ^V ^Y
+//   ^V ^J n t l b r, ^V ^K n t l b r   scroll the area from row t, column l to row b, column r
+//               (from 1) up or down n lines; n of 0 or at least the area's height clears it
+//   ^V ^L a h w      attribute a, and clear h rows by w columns from the cursor
+//   ^V ^M a c h w    attribute a, and fill h rows by w columns from the cursor with c
+//   ^V ^N       delete the character at the cursor, the rest of the line moving left
+//   ^V ^Y k p1 .. pk n   the pattern p1 .. pk, n times
+// Repeated characters and patterns are text: CR, LF, BS and TAB in them act, NUL does nothing,
+// and every other byte shows its glyph (no sequence starts inside a repeat).
+//
+// CR goes to column 0, LF one row down in the same column, BS one column left but not past 0, TAB
+// to the next column that is a multiple of 8 (or the last), BEL does nothing that can be seen.
+//
+// The page keeps at most maxPageRows rows. When the file would scroll the screen past them, the
+// terminal stops there and the page gets one more line, rowLimitNotice, to say so.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "common/caller_page.h"
+#include "common/display_parser.h"
+#include "common/sauce_record.h"
+
+namespace pithy {
+
+inline constexpr int callerScreenRows = 25;
+inline constexpr int maxPageRows = 10000;
+inline constexpr std::string_view rowLimitNotice =
+    "The page stops here, at 10000 rows: the rest of the file is not shown.";
+inline constexpr std::uint8_t noticeAttribute = 0x70;  // black on light gray
+
+class CallerTerminal : public ParserActions {
+ public:
+  static constexpr std::uint8_t startAttribute = 0x07;        // light gray on black
+  static constexpr std::uint8_t avatarClearAttribute = 0x03;  // cyan on black
+  static constexpr int tabWidth = 8;
+  static constexpr std::uint8_t brightBit = 0x08;  // of the PC attribute
+  static constexpr std::uint8_t blinkBit = 0x80;
+
+  explicit CallerTerminal(CallerPage& page) : page_(page) {}
+
+  ParserFlow text(std::span<const std::uint8_t> bytes) override;
+  ParserFlow control(std::uint8_t byte) override;
+  ParserFlow sequence(const ControlSequence& sequence) override;
+  ParserFlow avatar(const AvatarCommand& command) override;
+
+  // True when the file went on after the screen reached the page's last row.
+  bool cutAtRowLimit() const { return cutAtRowLimit_; }
+  int cursorPageRow() const { return screenTop_ + row_; }
+  int cursorColumn() const { return column_; }
+  std::uint8_t attribute() const { return attribute_; }
+
+ private:
+  // What SGR sets; the attribute follows from it.
+  struct Rendition {
+    std::uint8_t foreground = 7;  // PC colour 0-7
+    std::uint8_t background = 0;  // PC colour 0-7
+    bool bright = false;
+    bool blink = false;
+    bool reverse = false;
+    bool concealed = false;
+  };
+  struct Area {
+    int top, left, bottom, right;  // screen rows and columns from 0, inclusive
+  };
+
+  // Text and lines.
+  ParserFlow writeText(std::span<const std::uint8_t> bytes);
+  ParserFlow insertText(std::span<const std::uint8_t> bytes);
+  ParserFlow writeCopies(std::uint8_t character, unsigned times);
+  ParserFlow lineFeed();
+  ParserFlow writeRepeated(std::span<const std::uint8_t> pattern, unsigned times);
+  ParserFlow stopAtRowLimit();
+
+  // ANSI.
+  void selectGraphicRendition(const ControlSequence& sequence);
+  void eraseInDisplay(std::uint32_t mode);
+  void eraseInLine(std::uint32_t mode);
+
+  // AVATAR.
+  ParserFlow avatarControlV(const AvatarCommand& command);
+  void setAvatarAttribute(std::uint8_t attribute);
+  void scrollArea(std::span<const std::uint8_t> arguments, bool up);
+  void fillAreaFromCursor(std::uint8_t character, std::uint8_t rows, std::uint8_t columns);
+  void deleteCharacter();
+
+  // The screen on the page.
+  std::span<PageCell> screenRow(int row) {
+    // The row written last, most often: a page's rows never move once made.
+    return screenTop_ + row == cachedPageRow_ ? cachedRow_ : screenRowOnThePage(row);
+  }
+  std::span<PageCell> screenRowOnThePage(int row);
+  void fillArea(Area area, PageCell cell);
+  void setRendition(const Rendition& rendition) {
+    rendition_ = rendition;
+    std::uint8_t foreground = rendition.reverse ? rendition.background : rendition.foreground;
+    const std::uint8_t background = rendition.reverse ? rendition.foreground : rendition.background;
+    if (rendition.bright) foreground |= brightBit;
+    if (rendition.concealed) foreground = background;
+    attribute_ = static_cast<std::uint8_t>(foreground | (background << 4) | (rendition.blink ? blinkBit : 0));
+  }
+  PageCell blankInCurrentAttribute() const { return PageCell{' ', attribute_}; }
+
+  CallerPage& page_;
+  int screenTop_ = 0;  // the page row of screen row 0
+  int row_ = 0;
+  int column_ = 0;
+  int savedRow_ = 0;
+  int savedColumn_ = 0;
+  Rendition rendition_;
+  std::uint8_t attribute_ = startAttribute;
+  bool insertMode_ = false;
+  bool scrollPending_ = false;  // a line feed on the page's last row waits for what comes next
+  int cachedPageRow_ = -1;      // the page row screenRow gave last, and its cells
+  std::span<PageCell> cachedRow_;
+  bool cutAtRowLimit_ = false;
+};
+
+// A whole display file as a caller sees it.
+struct RenderedDisplay {
+  CallerPage page;
+  std::optional<SauceRecord> sauce;
+  bool cutAtRowLimit = false;
+  bool endedAtControlZ = false;  // the text ended at a Ctrl-Z, before the end of the file
+  int endRow = 0;                // the page row the cursor stood on when the text ended
+};
+
+// The page of a display file read in pieces, cut anywhere: the last maxSauceSpan bytes seen are
+// held back until the end, where they may turn out to be a SAUCE record rather than text.
+class DisplayRenderer {
+ public:
+  DisplayRenderer() : terminal_(rendered_.page), parser_(terminal_) {}
+  DisplayRenderer(const DisplayRenderer&) = delete;
+  DisplayRenderer& operator=(const DisplayRenderer&) = delete;
+
+  void feed(std::span<const std::uint8_t> bytes);
+  // False once the page is full: nothing more that is read can change it.
+  bool takesMore() const { return !terminal_.cutAtRowLimit(); }
+  // The page, after the last piece. Nothing may be fed afterwards.
+  RenderedDisplay finish();
+
+ private:
+  RenderedDisplay rendered_;
+  CallerTerminal terminal_;
+  DisplayParser parser_;
+  std::vector<std::uint8_t> heldBack_;
+};
+
+// The page of a display file: its text up to the first Ctrl-Z (outside an AVATAR argument) and
+// before a SAUCE record, run through the caller's terminal from a blank screen.
+RenderedDisplay renderDisplayFile(std::span<const std::uint8_t> file);
+RenderedDisplay renderDisplayFile(std::string_view file);
+
+}  // namespace pithy

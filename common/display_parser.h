@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// The first layer of the caller's terminal: splits the bytes of a display file into text, the
+// controls a terminal acts on, ECMA-48 control sequences and AVATAR commands, and hands each to
+// its actions. It knows the shape of every sequence and nothing of what one does.
+//
+// What the bytes are, outside a sequence:
+//   00                    ignored (line padding)
+//   07 08 09 0A 0D        controls: BEL, BS, TAB, LF, CR
+//   0C                    AVATAR clear screen (^L)
+//   16                    AVATAR command (^V), its command byte and arguments follow
+//   19                    AVATAR repeat (^Y), a character and a count follow
+//   1A                    end of the text (Ctrl-Z): nothing after it is read
+//   1B                    escape; ESC [ starts a control sequence
+//   anything else         text: the PC shows a glyph for every byte, control codes included
+//
+// A control sequence is ESC [, parameter bytes 30-3F, intermediate bytes 20-2F and one final byte
+// 40-7E. An escape sequence is ESC, intermediates and a final byte 30-7E; none does anything
+// here, so it is consumed whole. Inside a sequence DEL is ignored and ESC starts a new one; any
+// other byte that has no place there ends the sequence unfinished, dropped as a terminal drops
+// it, and is then taken as it would be outside one (a line end after a cut-off sequence still
+// ends the line). CAN drops the sequence and nothing else.
+//
+// AVATAR arguments are raw bytes, whatever their value (an attribute or a count may be 1A or 1B).
+//
+// The parser keeps what a sequence has shown so far in fixed fields, so input may come in pieces
+// cut anywhere; nothing is allocated while it runs.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace pithy {
+
+// A control sequence as it arrived. Parameters are decimal numbers separated by ';'; an empty
+// one is 0 (a command that treats 0 as 1 does so itself). Numbers stop growing at maxValue.
+struct ControlSequence {
+  static constexpr std::size_t maxParameters = 16;
+  static constexpr std::uint32_t maxValue = 65535;
+
+  std::array<std::uint32_t, maxParameters> parameters{};
+  std::size_t count = 0;           // parameters given: ESC [ m has none, ESC [ ; m two
+  std::uint8_t privateMarker = 0;  // one of < = > ? at the start, or 0
+  bool hasIntermediates = false;
+  bool malformed = false;  // a ':' or a marker after the start, or a parameter after an intermediate
+  std::uint8_t final = 0;
+
+  // The parameter at `index`, or `absent` when there is no such parameter.
+  std::uint32_t parameter(std::size_t index, std::uint32_t absent = 0) const {
+    return index < count ? parameters[index] : absent;
+  }
+};
+
+// An AVATAR command: ^L, ^Y (command 0x19 with the character and the count), or ^V and its
+// command byte with the arguments the command takes.
+struct AvatarCommand {
+  static constexpr std::uint8_t clearScreen = 0x0C;      // ^L
+  static constexpr std::uint8_t repeatCharacter = 0x19;  // ^Y c n
+
+  std::uint8_t command = 0;  // ^V's command byte; clearScreen or repeatCharacter for ^L and ^Y
+  bool afterControlV = false;
+  std::span<const std::uint8_t> arguments;
+};
+
+enum class ParserFlow { goOn, stop };
+
+class ParserActions {
+ public:
+  virtual ~ParserActions() = default;
+  // Text bytes, as many as came in a row.
+  virtual ParserFlow text(std::span<const std::uint8_t> bytes) = 0;
+  // BEL, BS, TAB, LF or CR.
+  virtual ParserFlow control(std::uint8_t byte) = 0;
+  virtual ParserFlow sequence(const ControlSequence& sequence) = 0;
+  virtual ParserFlow avatar(const AvatarCommand& command) = 0;
+};
+
+class DisplayParser {
+ public:
+  explicit DisplayParser(ParserActions& actions) : actions_(actions) {}
+
+  // Reads bytes until they are used up, the text ends (Ctrl-Z) or the actions stop it. Returns
+  // how many bytes it read.
+  std::size_t feed(std::span<const std::uint8_t> bytes);
+  // True once Ctrl-Z came or the actions stopped: later bytes are not read.
+  bool finished() const { return finished_; }
+  // True while a sequence or a command has begun and waits for more bytes.
+  bool inSequence() const { return state_ != State::ground; }
+
+ private:
+  enum class State { ground, escape, controlSequence, avatarCommand, avatarArguments };
+  // The most an AVATAR command carries: ^V ^Y, its length byte, 255 pattern bytes and a count.
+  static constexpr std::size_t maxAvatarArguments = 1 + 255 + 1;
+
+  const std::uint8_t* readParameters(const std::uint8_t* at, const std::uint8_t* end);
+  std::size_t takeWholeSequence(const std::uint8_t* at, const std::uint8_t* end);
+  std::size_t takeWholeAvatarCommand(const std::uint8_t* at, const std::uint8_t* end);
+  void takeInGround(std::uint8_t byte);
+  void takeInEscape(std::uint8_t byte);
+  void takeInControlSequence(std::uint8_t byte);
+  void takeParameterByte(std::uint8_t byte);
+  void takeAvatarCommandByte(std::uint8_t byte);
+  void takeAvatarArgument(std::uint8_t byte);
+  // A byte with no place in the sequence under way: the sequence is dropped, the byte retaken.
+  void dropSequenceAndRetake(std::uint8_t byte);
+  void beginEscape();
+  void beginAvatar(std::uint8_t command, bool afterControlV, std::size_t argumentsNeeded);
+  void dispatch(ParserFlow flow);
+
+  ParserActions& actions_;
+  State state_ = State::ground;
+  bool finished_ = false;
+  ControlSequence sequence_;
+  bool parameterStarted_ = false;   // a digit or ';' came in the sequence under way
+  std::size_t parameterIndex_ = 0;  // the parameter the digits go to; past the last one kept, none
+  std::uint8_t avatarCommand_ = 0;
+  bool avatarAfterControlV_ = false;
+  std::size_t avatarNeeded_ = 0;
+  std::size_t avatarHeld_ = 0;
+  std::array<std::uint8_t, maxAvatarArguments> avatarArguments_{};
+};
+
+}  // namespace pithy

@@ -1,0 +1,432 @@
+// SPDX-License-Identifier: MIT
+// The caller's terminal: byte sequences of both code sets and the cells they leave on the page
+// (rows and columns from 0), then the page's bounds, the SAUCE record and the parser fed in pieces.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/caller_terminal.h"
+
+namespace pithy {
+namespace {
+
+using namespace std::string_literals;
+
+// `text` stands on `row` from `column` on, every cell in `attribute`.
+struct CellsExpected {
+  int row;
+  int column;
+  std::string text;
+  std::uint8_t attribute;
+};
+
+struct TerminalCase {
+  const char* name;
+  std::string bytes;
+  std::vector<CellsExpected> cells;
+};
+
+std::ostream& operator<<(std::ostream& out, const TerminalCase& c) { return out << c.name; }
+
+std::string repeated(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+class CallerTerminalCells : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(CallerTerminalCells, LeaveTheseCells) {
+  const RenderedDisplay rendered = renderDisplayFile(GetParam().bytes);
+  for (const CellsExpected& expected : GetParam().cells) {
+    for (std::size_t i = 0; i < expected.text.size(); ++i) {
+      const int column = expected.column + static_cast<int>(i);
+      const PageCell cell = rendered.page.cell(expected.row, column);
+      EXPECT_EQ(cell.character, static_cast<std::uint8_t>(expected.text[i]))
+          << "row " << expected.row << " column " << column;
+      EXPECT_EQ(cell.attribute, expected.attribute) << "row " << expected.row << " column " << column;
+    }
+  }
+}
+
+const std::string esc = "\x1b";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ansi, CallerTerminalCells,
+    ::testing::Values(
+        TerminalCase{"PlainText", "Hello", {{0, 0, "Hello ", 0x07}}},
+        TerminalCase{
+            "WrapsAtOnceAfterColumn80", std::string(81, 'x'), {{0, 79, "x", 0x07}, {1, 0, "x ", 0x07}}},
+        TerminalCase{"EightyColumnsAndALineEndLeaveABlankLine",
+                     std::string(80, 'x') + "\r\ny",
+                     {{1, 0, " ", 0x07}, {2, 0, "y", 0x07}}},
+        TerminalCase{"CarriageReturnAndLineFeed", "ab\r\ncd", {{0, 0, "ab", 0x07}, {1, 0, "cd", 0x07}}},
+        TerminalCase{"LineFeedKeepsTheColumn", "ab\ncd", {{1, 0, "  cd", 0x07}}},
+        TerminalCase{"BackspaceStopsAtTheFirstColumn", "abc\bX\r\b\bY", {{0, 0, "YbX", 0x07}}},
+        TerminalCase{"TabGoesToTheNextMultipleOfEightThenTheLastColumn",
+                     "a\tb" + std::string(12, '\t') + "Z",
+                     {{0, 8, "b", 0x07}, {0, 79, "Z", 0x07}}},
+        TerminalCase{"BellAndNulShowNothing", "a\ab\0c"s, {{0, 0, "abc", 0x07}}},
+        TerminalCase{
+            "OtherControlCodesShowTheirGlyphs", "\x01\x0b\x0e\x7f", {{0, 0, "\x01\x0b\x0e\x7f", 0x07}}},
+        TerminalCase{"SgrBrightRed", esc + "[1;31mR", {{0, 0, "R", 0x0C}}},
+        TerminalCase{"SgrYellowOnBlue", esc + "[44;33mY", {{0, 0, "Y", 0x16}}},
+        TerminalCase{"SgrBlinkingWhiteOnRed", esc + "[1;5;37;41mW", {{0, 0, "W", 0xCF}}},
+        TerminalCase{"SgrWithoutParametersResets",
+                     esc + "[1;5;32;44m" + esc + "[mA" + esc + "[1;32m" + esc + "[;mB",
+                     {{0, 0, "AB", 0x07}}},
+        TerminalCase{"SgrReverseSwapsTheColours",
+                     esc + "[31;44;7mA" + esc + "[1mB",
+                     {{0, 0, "A", 0x41}, {0, 1, "B", 0x49}}},
+        TerminalCase{"SgrConcealedTakesTheBackground",
+                     esc + "[1;37;44;8mA" + esc + "[28mB",
+                     {{0, 0, "A", 0x11}, {0, 1, "B", 0x1F}}},
+        TerminalCase{
+            "SgrEndsOfBrightBlinkAndReverse", esc + "[1;5;7;31m" + esc + "[22;25;27mA", {{0, 0, "A", 0x04}}},
+        TerminalCase{"SgrDefaultColours", esc + "[31;44m" + esc + "[39;49mA", {{0, 0, "A", 0x07}}},
+        TerminalCase{"SgrExtendedColoursAreSkippedWhole",
+                     esc + "[38;5;1mA" + esc + "[48;2;1;5;7;32mB",
+                     {{0, 0, "A", 0x07}, {0, 1, "B", 0x02}}},
+        TerminalCase{"CursorPositionFromOne",
+                     esc + "[5;10HX" + esc + "[3;4fY",
+                     {{4, 9, "X", 0x07}, {2, 3, "Y", 0x07}}},
+        TerminalCase{"CursorPositionZeroOrNoneIsTheFirst",
+                     "abc" + esc + "[0;0HX" + esc + "[;2HY" + esc + "[HZ",
+                     {{0, 0, "ZYc", 0x07}}},
+        TerminalCase{"CursorPositionStaysOnTheScreen", esc + "[99;99HX", {{24, 79, "X", 0x07}}},
+        TerminalCase{"CursorMovesStopAtTheEdges",
+                     esc + "[10;10H" + esc + "[3AU" + esc + "[20BD" + esc + "[99DB" + esc + "[99C" + esc +
+                         "[D" + esc + "[0DL" + esc + "[1;1H" + esc + "[A" + esc + "[DR",
+                     {{6, 9, "U", 0x07},
+                      {24, 10, "D", 0x07},
+                      {24, 0, "B", 0x07},
+                      {24, 77, "L", 0x07},
+                      {0, 0, "R", 0x07}}},
+        TerminalCase{"EraseDisplayTwoClearsAndHomes",
+                     "abc\r\ndef" + esc + "[2JX",
+                     {{0, 0, "X  ", 0x07}, {1, 0, "   ", 0x07}}},
+        TerminalCase{"EraseDisplayInTheCurrentBackground",
+                     "abc" + esc + "[44m" + esc + "[2J",
+                     {{0, 0, "   ", 0x17}, {24, 79, " ", 0x17}}},
+        TerminalCase{"EraseDisplayBelow",
+                     "abc\r\ndef\r\nghi" + esc + "[2;2H" + esc + "[J",
+                     {{0, 0, "abc", 0x07}, {1, 0, "d  ", 0x07}, {2, 0, "   ", 0x07}}},
+        TerminalCase{"EraseDisplayAbove",
+                     "abc\r\ndef\r\nghi" + esc + "[2;2H" + esc + "[1J",
+                     {{0, 0, "   ", 0x07}, {1, 0, "  f", 0x07}, {2, 0, "ghi", 0x07}}},
+        TerminalCase{
+            "EraseLine",
+            "abcdef" + esc + "[3D" + esc + "[K\r\nabcdef" + esc + "[3D" + esc + "[1K\r\nabcdef" + esc + "[2K",
+            {{0, 0, "abc   ", 0x07}, {1, 0, "    ef", 0x07}, {2, 0, "      ", 0x07}}},
+        TerminalCase{"SaveAndRestoreTheCursor",
+                     "ab" + esc + "[s" + esc + "[10;10Hx" + esc + "[uY",
+                     {{0, 0, "abY", 0x07}, {9, 9, "x", 0x07}}},
+        TerminalCase{
+            "OtherSequencesDoNothing",
+            esc + "[?25l" + esc + "[2 q" + esc + "c" + esc + "(B" + esc + "[=7l" + esc + "[5n" + esc + "[3JA",
+            {{0, 0, "A ", 0x07}}},
+        TerminalCase{
+            "ASequenceCutByALineEndIsDropped", esc + "[1;3\r\nA", {{0, 0, " ", 0x07}, {1, 0, "A", 0x07}}},
+        TerminalCase{"ASequenceCutByAGlyphIsDroppedAndTheGlyphShows",
+                     esc + "[31\xb0" + "A",
+                     {{0, 0,
+                       "\xb0"
+                       "A",
+                       0x07}}},
+        TerminalCase{"EscapeRestartsASequence", esc + "[1;" + esc + "[31mA", {{0, 0, "A", 0x04}}},
+        TerminalCase{"CancelDropsASequence", esc + "[31\x18" + "A", {{0, 0, "A", 0x07}}},
+        TerminalCase{"DeleteInsideASequenceIsIgnored",
+                     esc + "[3\x7f"
+                           "1mA",
+                     {{0, 0, "A", 0x04}}},
+        TerminalCase{"ColonParametersAreNotActedOn", esc + "[38:5:1mA", {{0, 0, "A", 0x07}}},
+        TerminalCase{"ControlZEndsTheText",
+                     "AB\x1a"
+                     "CD",
+                     {{0, 0, "AB  ", 0x07}}},
+        TerminalCase{"ALineFeedOnTheLastRowScrollsDownThePage",
+                     repeated("\n", 30) + "X" + esc + "[1;1HY",
+                     {{30, 0, "X", 0x07}, {6, 0, "Y", 0x07}}},
+        TerminalCase{"TheRowScrolledInIsBlankInTheCurrentAttribute",
+                     esc + "[25;1H" + esc + "[42m\nX",
+                     {{25, 0, "X ", 0x27}, {24, 0, " ", 0x07}}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Avatar, CallerTerminalCells,
+    ::testing::Values(
+        TerminalCase{
+            "ControlLClearsInCyanAndHomes", "abc\r\ndef\x0cX", {{0, 0, "X ", 0x03}, {1, 0, "   ", 0x03}}},
+        TerminalCase{"ControlYRepeatsACharacter",
+                     "\x19"
+                     "A\x05"
+                     "\x19"
+                     "B\x00"
+                     "C"s,
+                     {{0, 0, "AAAAAC ", 0x07}}},
+        TerminalCase{"ControlYArgumentsAreRawBytes",
+                     "\x19\x1a\x02"
+                     "\x19-\x1a",
+                     {{0, 0, "\x1a\x1a" + std::string(26, '-'), 0x07}}},
+        TerminalCase{"ControlYOfALineEndActs",
+                     "a\x19\n\x02"
+                     "b",
+                     {{2, 1, "b", 0x07}}},
+        TerminalCase{"SetAttribute",
+                     "\x16\x01\x1f"
+                     "A\x16\x01\x1a"
+                     "B",
+                     {{0, 0, "A", 0x1F}, {0, 1, "B", 0x1A}}},
+        TerminalCase{"SetAttributeClearsBlinkAndBlinkSetsIt",
+                     "\x16\x01\x9f"
+                     "A\x16\x02"
+                     "B",
+                     {{0, 0, "A", 0x1F}, {0, 1, "B", 0x9F}}},
+        TerminalCase{
+            "OneCellMovesStopAtTheEdges",
+            "\x16\x03\x16\x05"
+            "A\x16\x08\x05\x05\x16\x03\x16\x03"
+            "U\x16\x04\x16\x04\x16\x04"
+            "D\x16\x05\x16\x05"
+            "L"
+            "\x16\x08\x01\x50\x16\x06"
+            "R",
+            {{0, 0, "A", 0x07}, {2, 4, "U", 0x07}, {5, 5, "D", 0x07}, {5, 4, "L", 0x07}, {0, 79, "R", 0x07}}},
+        TerminalCase{"ClearToTheEndOfTheLine",
+                     "abcdef\x16\x08\x01\x03\x16\x01\x10\x16\x07",
+                     {{0, 0, "ab", 0x07}, {0, 2, "    ", 0x10}, {0, 79, " ", 0x10}}},
+        TerminalCase{"MoveToFromOneAndKeptOnTheScreen",
+                     "\x16\x08\x03\x0a"
+                     "X\x16\x08\x00\x00"
+                     "Y\x16\x08\x63\x63"
+                     "Z"s,
+                     {{2, 9, "X", 0x07}, {0, 0, "Y", 0x07}, {24, 79, "Z", 0x07}}},
+        TerminalCase{"InsertModePushesTheLineRight",
+                     "abc\r\x16\x09"
+                     "XY",
+                     {{0, 0, "XYabc ", 0x07}}},
+        TerminalCase{"InsertModeEndsAtTheNextCommand",
+                     "abc\r\x16\x09"
+                     "X\x16\x01\x07"
+                     "Y",
+                     {{0, 0, "XYbc ", 0x07}}},
+        TerminalCase{"InsertModeGoesOnThroughRepeats",
+                     "abc\r\x16\x09\x19-\x02\x16\x19\x01=\x01",
+                     {{0, 0, "--=abc", 0x07}}},
+        TerminalCase{"InsertModeDropsTheLastColumn",
+                     std::string(79, '.') + "Z\x16\x03\r\x16\x09"
+                                            "A",
+                     {{0, 0, "A..", 0x07}, {0, 79, ".", 0x07}}},
+        TerminalCase{"ScrollAreaUp",
+                     "1\r\n2\r\n3\r\n4\x16\x0a\x01\x01\x01\x03\x50",
+                     {{0, 0, "2", 0x07}, {1, 0, "3", 0x07}, {2, 0, " ", 0x07}, {3, 0, "4", 0x07}}},
+        TerminalCase{"ScrollAreaDown",
+                     "1\r\n2\r\n3\r\n4\x16\x0b\x01\x01\x01\x03\x50",
+                     {{0, 0, " ", 0x07}, {1, 0, "1", 0x07}, {2, 0, "2", 0x07}, {3, 0, "4", 0x07}}},
+        TerminalCase{"ScrollAreaDownOverRowsNotWrittenYet",
+                     "1\x16\x0b\x01\x01\x01\x19\x50",
+                     {{0, 0, " ", 0x07}, {1, 0, "1", 0x07}, {24, 0, " ", 0x07}}},
+        TerminalCase{"ScrollAreaOfSomeColumns",
+                     "ab\r\ncd\x16\x0a\x01\x01\x01\x02\x01",
+                     {{0, 0, "cb", 0x07}, {1, 0, " d", 0x07}}},
+        TerminalCase{"ScrollAreaByNoneOrAllLinesClearsIt",
+                     "1\r\n2\r\n3\x16\x01\x40\x16\x0a\x00\x01\x01\x02\x50"
+                     "\x16\x0b\x09\x03\x01\x03\x01"s,
+                     {{0, 0, " ", 0x40}, {1, 0, " ", 0x40}, {2, 0, " ", 0x40}, {2, 1, " ", 0x07}}},
+        TerminalCase{"ScrollAreaUpsideDownDoesNothing",
+                     "1\r\n2\x16\x0a\x01\x02\x01\x01\x50",
+                     {{0, 0, "1", 0x07}, {1, 0, "2", 0x07}}},
+        TerminalCase{"ClearAreaFromTheCursor",
+                     "abcdef\r\nghijkl\x16\x08\x01\x02\x16\x0c\x1e\x02\x03"
+                     "X",
+                     {{0, 0, "a", 0x07},
+                      {0, 1, "X  ", 0x1E},
+                      {0, 4, "ef", 0x07},
+                      {1, 0, "g", 0x07},
+                      {1, 1, "   ", 0x1E},
+                      {1, 4, "kl", 0x07}}},
+        TerminalCase{"FillAreaFromTheCursorKeptOnTheScreen",
+                     "\x16\x08\x19\x4f\x16\x0d\x4e#\x05\x05",
+                     {{24, 78, "##", 0x4E}, {23, 78, "  ", 0x07}}},
+        TerminalCase{
+            "DeleteCharacter", "abcdef\r\x16\x01\x20\x16\x0e", {{0, 0, "bcdef ", 0x07}, {0, 79, " ", 0x20}}},
+        TerminalCase{"RepeatPattern",
+                     "\x16\x19\x02-=\x03"
+                     "X",
+                     {{0, 0, "-=-=-=X", 0x07}}},
+        TerminalCase{"RepeatPatternTakesLineEndsAndShowsOtherCodes",
+                     "\x16\x19\x04"
+                     "a\r\n\x1b\x02",
+                     {{0, 0, "a", 0x07},
+                      {1, 0,
+                       "\x1b"
+                       "a",
+                       0x07},
+                      {2, 0, "\x1b", 0x07}}},
+        TerminalCase{"RepeatOfAnEmptyPattern",
+                     "\x16\x19\x00\x05"
+                     "X"s,
+                     {{0, 0, "X", 0x07}}},
+        TerminalCase{"UnknownCommandIsDropped",
+                     "\x16\x7f"
+                     "A\x16\x00"
+                     "B"s,
+                     {{0, 0, "AB", 0x07}}},
+        TerminalCase{"AnsiAndAvatarTogether",
+                     esc +
+                         "[31m\x16\x02"
+                         "A\x16\x01\x03" +
+                         esc + "[1mB",
+                     {{0, 0, "A", 0x84}, {0, 1, "B", 0x0B}}},
+        TerminalCase{"AvatarCutsAnAnsiSequence",
+                     esc + "[31\x16\x01\x1e"
+                           "A",
+                     {{0, 0, "A", 0x1E}}}));
+
+TEST(CallerTerminalPage, StopsAfterItsLastRowWithALineThatSaysSo) {
+  const RenderedDisplay rendered = renderDisplayFile(repeated("line\r\n", maxPageRows + 500));
+  EXPECT_TRUE(rendered.cutAtRowLimit);
+  ASSERT_EQ(rendered.page.rowsInUse(), maxPageRows + 1);
+  EXPECT_EQ(rendered.page.cell(maxPageRows - 1, 0).character, 'l');
+  std::string lastLine;
+  for (const PageCell cell : rendered.page.row(maxPageRows))
+    lastLine.push_back(static_cast<char>(cell.character));
+  EXPECT_EQ(lastLine.substr(0, rowLimitNotice.size()), rowLimitNotice);
+  EXPECT_EQ(rendered.page.cell(maxPageRows, 79).attribute, noticeAttribute);
+}
+
+TEST(CallerTerminalPage, AFileThatEndsOnItsLastRowIsWhole) {
+  // Row 10000 is the last: the line feed after it waits for something that needs a new row.
+  const RenderedDisplay rendered = renderDisplayFile(repeated("line\r\n", maxPageRows) + "\x1b[0m\r");
+  EXPECT_FALSE(rendered.cutAtRowLimit);
+  EXPECT_EQ(rendered.page.rowsInUse(), maxPageRows);
+}
+
+TEST(CallerTerminalPage, BlankRowsAtTheEndAreNotInUseButColouredOnesAre) {
+  EXPECT_EQ(renderDisplayFile("a\r\n\r\n\r\n").page.rowsInUse(), 1);
+  EXPECT_EQ(renderDisplayFile("a\r\n\r\n\x1b[41m \r\n").page.rowsInUse(), 3);
+  EXPECT_EQ(renderDisplayFile("\x1b[5;1H\x1b[1;5;37m   ").page.rowsInUse(), 0);
+}
+
+TEST(CallerTerminalPage, ReportsWhereTheTextEnded) {
+  const RenderedDisplay endedEarly = renderDisplayFile("a\r\nb\x1a\r\n\r\nc");
+  EXPECT_TRUE(endedEarly.endedAtControlZ);
+  EXPECT_EQ(endedEarly.endRow, 1);
+  const RenderedDisplay whole = renderDisplayFile("a\r\nb\r\n");
+  EXPECT_FALSE(whole.endedAtControlZ);
+  EXPECT_EQ(whole.endRow, 2);
+}
+
+std::string sauceRecord(std::string_view title, std::string_view author, std::uint8_t commentLines) {
+  std::string record = "SAUCE00";
+  record += std::string(title).append(35 - title.size(), ' ');
+  record += std::string(author).append(20 - author.size(), '\0');
+  record += std::string(20, ' ');  // group
+  record += "20261220";
+  record.resize(104, '\0');
+  record.push_back(static_cast<char>(commentLines));
+  record.resize(sauceRecordSize, '\0');
+  return record;
+}
+
+TEST(CallerTerminalSauce, TitleAndAuthorComeFromTheRecordAfterTheText) {
+  const std::string comment = "COMNT" + std::string(64, 'c');
+  const RenderedDisplay rendered =
+      renderDisplayFile("Art\r\n\x1a" + comment + sauceRecord("The Title", "Someone", 1));
+  ASSERT_TRUE(rendered.sauce.has_value());
+  EXPECT_EQ(rendered.sauce->title, "The Title");
+  EXPECT_EQ(rendered.sauce->author, "Someone");
+  EXPECT_EQ(rendered.page.rowsInUse(), 1);
+}
+
+TEST(CallerTerminalSauce, ARecordWithoutControlZOrCommentsIsNotShown) {
+  const std::string file =
+      "Art" + sauceRecord("T", "", 2);  // the comment count promises lines that are not there
+  const RenderedDisplay rendered = renderDisplayFile(file);
+  ASSERT_TRUE(rendered.sauce.has_value());
+  EXPECT_EQ(rendered.sauce->title, "T");
+  EXPECT_EQ(rendered.page.rowsInUse(), 1);
+  EXPECT_EQ(rendered.page.cell(0, 3).character, ' ');
+}
+
+TEST(CallerTerminalSauce, AFileWithoutARecordHasNone) {
+  EXPECT_FALSE(renderDisplayFile("SAUCE at the start is text" + std::string(200, ' ')).sauce.has_value());
+  EXPECT_FALSE(renderDisplayFile("short").sauce.has_value());
+}
+
+// The parser keeps a sequence across pieces of input cut anywhere: every cut of a file gives the
+// page the whole file gives.
+TEST(DisplayParserPieces, AnyCutGivesTheSamePage) {
+  const std::string file =
+      "\x1b[1;33;44mAB\x16\x19\x02-=\x03\x1b[2;5HC\x16\x08\x03\x03\x16\x0a\x01\x01\x01\x02\x50\x19Z\x04";
+  const RenderedDisplay whole = renderDisplayFile(file);
+  for (std::size_t cut = 1; cut < file.size(); ++cut) {
+    CallerPage page;
+    CallerTerminal terminal(page);
+    DisplayParser parser(terminal);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+    parser.feed(std::span<const std::uint8_t>(bytes, cut));
+    parser.feed(std::span<const std::uint8_t>(bytes + cut, file.size() - cut));
+    ASSERT_EQ(page.rows(), whole.page.rows()) << "cut at " << cut;
+    for (int row = 0; row < page.rows(); ++row) {
+      for (int column = 0; column < CallerPage::columns; ++column) {
+        ASSERT_EQ(page.cell(row, column), whole.page.cell(row, column)) << "cut at " << cut;
+      }
+    }
+  }
+}
+
+// A file read in pieces, with more text than is held back and a SAUCE record at its end, gives
+// the page and the record of the whole file however it is cut.
+TEST(DisplayRendererPieces, AnyCutGivesTheSamePageAndRecord) {
+  std::string file;
+  for (int row = 0; file.size() < maxSauceSpan + 4000; ++row) {
+    file += "\x1b[" + std::to_string(31 + row % 7) + "mrow " + std::to_string(row) + "\r\n";
+  }
+  file +=
+      "\x1a"
+      "COMNT" +
+      std::string(64, 'c') + sauceRecord("Pieces", "Cutter", 1);
+  const RenderedDisplay whole = renderDisplayFile(file);
+  ASSERT_TRUE(whole.sauce.has_value());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+  for (const std::size_t piece : {std::size_t{1000}, std::size_t{4093}, file.size() - 100, file.size() - 1}) {
+    DisplayRenderer renderer;
+    for (std::size_t at = 0; at < file.size(); at += piece) {
+      renderer.feed(std::span<const std::uint8_t>(bytes + at, std::min(piece, file.size() - at)));
+    }
+    const RenderedDisplay pieces = renderer.finish();
+    ASSERT_TRUE(pieces.sauce.has_value()) << "pieces of " << piece;
+    EXPECT_EQ(pieces.sauce->title, "Pieces");
+    ASSERT_EQ(pieces.page.rowsInUse(), whole.page.rowsInUse()) << "pieces of " << piece;
+    for (int row = 0; row < whole.page.rowsInUse(); ++row) {
+      for (int column = 0; column < CallerPage::columns; ++column) {
+        ASSERT_EQ(pieces.page.cell(row, column), whole.page.cell(row, column)) << "pieces of " << piece;
+      }
+    }
+  }
+}
+
+TEST(DisplayParserPieces, ParametersAreBoundedAndManyAreKeptAsSixteen) {
+  struct Recorder : ParserActions {
+    ControlSequence last;
+    ParserFlow text(std::span<const std::uint8_t>) override { return ParserFlow::goOn; }
+    ParserFlow control(std::uint8_t) override { return ParserFlow::goOn; }
+    ParserFlow sequence(const ControlSequence& s) override {
+      last = s;
+      return ParserFlow::goOn;
+    }
+    ParserFlow avatar(const AvatarCommand&) override { return ParserFlow::goOn; }
+  } recorder;
+  DisplayParser parser(recorder);
+  const std::string bytes = "\x1b[99999999999;" + repeated("1;", 40) + "7m";
+  parser.feed(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  EXPECT_EQ(recorder.last.count, ControlSequence::maxParameters);
+  EXPECT_EQ(recorder.last.parameters[0], ControlSequence::maxValue);
+  EXPECT_EQ(recorder.last.parameters[15], 1u);
+  EXPECT_EQ(recorder.last.final, 'm');
+}
+
+}  // namespace
+}  // namespace pithy

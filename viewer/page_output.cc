@@ -1,0 +1,278 @@
+// SPDX-License-Identifier: MIT
+#include "viewer/page_output.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "common/cp437.h"
+#include "common/version.h"
+
+namespace pithy {
+
+const std::array<std::string_view, 16> vgaPalette = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
+};
+
+namespace {
+
+constexpr std::uint8_t backgroundBits = 0x70;
+constexpr std::uint8_t blinkBit = 0x80;
+constexpr std::string_view sgrReset = "\x1b[0m";
+
+int foregroundOf(std::uint8_t attribute) { return attribute & 0x0F; }
+int backgroundOf(std::uint8_t attribute) { return (attribute & backgroundBits) >> 4; }
+bool blinks(std::uint8_t attribute) { return (attribute & blinkBit) != 0; }
+
+// The glyphs of cp437.h as four bytes each, for the text loop.
+struct Utf8Glyph {
+  std::array<char, 4> bytes{};
+  std::uint8_t size = 0;
+};
+
+std::array<Utf8Glyph, 256> makeUtf8Glyphs() {
+  std::array<Utf8Glyph, 256> glyphs{};
+  for (std::size_t code = 0; code < glyphs.size(); ++code) {
+    const std::string_view glyph = cp437Glyph(static_cast<std::uint8_t>(code));
+    std::copy(glyph.begin(), glyph.end(), glyphs[code].bytes.begin());
+    glyphs[code].size = glyph.size();
+  }
+  return glyphs;
+}
+
+const std::array<Utf8Glyph, 256> utf8GlyphTable = makeUtf8Glyphs();
+
+const std::array<Utf8Glyph, 256>& utf8Glyphs() { return utf8GlyphTable; }
+
+bool showsSomething(PageCell cell) {
+  return !showsOnlyBackground(cell) || (cell.attribute & backgroundBits) != 0;
+}
+
+// The number of cells of a row up to its last one that `keep` keeps.
+template <class Keep>
+std::size_t keptLength(std::span<const PageCell> row, Keep keep) {
+  std::size_t length = row.size();
+  while (length > 0 && !keep(row[length - 1])) --length;
+  return length;
+}
+
+// A cell that shows only its background can join a run of any foreground on that background.
+bool joinsRun(PageCell cell, std::uint8_t runAttribute) {
+  return cell.attribute == runAttribute ||
+         (showsOnlyBackground(cell) && (cell.attribute & backgroundBits) == (runAttribute & backgroundBits));
+}
+
+// A form made row by row into a buffer that goes to the sink whenever it holds a piece's worth,
+// so that a long page never stands whole in memory a second time.
+class Pieces {
+ public:
+  static constexpr std::size_t pieceBytes = std::size_t{64} * 1024;
+  explicit Pieces(const TextSink& sink) : sink_(sink) { text.reserve(pieceBytes + 4096); }
+  void rowDone() {
+    if (text.size() >= pieceBytes) flush();
+  }
+  void flush() {
+    if (!text.empty()) sink_(text);
+    text.clear();
+  }
+  std::string text;
+
+ private:
+  const TextSink& sink_;
+};
+
+// ---- text
+
+// A row's glyphs, trailing blanks trimmed, and its line end: each glyph copied as its four bytes,
+// of which its length counts.
+void appendTextRow(std::string& out, std::span<const PageCell> row) {
+  std::array<char, CallerPage::columns * sizeof(Utf8Glyph::bytes) + 1> line;  // filled up to `at`
+  char* at = line.data();
+  const std::size_t length = keptLength(row, [](PageCell cell) { return !showsOnlyBackground(cell); });
+  for (std::size_t i = 0; i < length; ++i) {
+    const Utf8Glyph& glyph = utf8Glyphs()[row[i].character];
+    std::memcpy(at, glyph.bytes.data(), sizeof glyph.bytes);
+    at += glyph.size;
+  }
+  *at++ = '\n';
+  out.append(line.data(), static_cast<std::size_t>(at - line.data()));
+}
+
+// ---- ANSI
+
+void appendSgr(std::string& out, std::uint8_t attribute) {
+  const int foreground = foregroundOf(attribute);
+  // PC blue 1, green 2, red 4 are ANSI red 1, green 2, blue 4.
+  const auto ansiHue = [](int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); };
+  out += "\x1b[0;";
+  out += std::to_string(((foreground & 8) ? 90 : 30) + ansiHue(foreground & 7));
+  out += ';';
+  out += std::to_string(40 + ansiHue(backgroundOf(attribute)));
+  if (blinks(attribute)) out += ";5";
+  out += 'm';
+}
+
+void appendAnsiRow(std::string& out, std::span<const PageCell> row) {
+  const std::size_t length = keptLength(row, showsSomething);
+  bool coloured = false;
+  std::uint8_t current = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!coloured || !joinsRun(row[i], current)) {
+      current = row[i].attribute;
+      coloured = true;
+      appendSgr(out, current);
+    }
+    const Utf8Glyph& glyph = utf8Glyphs()[row[i].character];
+    out.append(glyph.bytes.data(), glyph.size);
+  }
+  if (coloured) out += sgrReset;
+  out += '\n';
+}
+
+// ---- HTML
+
+void appendEscaped(std::string& out, std::string_view utf8) {
+  for (const char c : utf8) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+}
+
+void appendHtmlClasses(std::string& out, std::uint8_t attribute) {
+  out += 'f';
+  out += std::to_string(foregroundOf(attribute));
+  out += " b";
+  out += std::to_string(backgroundOf(attribute));
+  if (blinks(attribute)) out += " k";
+}
+
+void appendHtmlRow(std::string& out, std::span<const PageCell> row) {
+  std::size_t i = 0;
+  while (i < row.size()) {
+    const std::uint8_t attribute = row[i].attribute;
+    out += "<span class=\"";
+    appendHtmlClasses(out, attribute);
+    out += "\">";
+    for (; i < row.size() && joinsRun(row[i], attribute); ++i)
+      appendEscaped(out, cp437Glyph(row[i].character));
+    out += "</span>";
+  }
+  out += '\n';
+}
+
+// Every cell is a character of one fixed width and every row one line box of one height, so the
+// page tiles as the PC screen does: backgrounds meet, and block and line characters join.
+constexpr std::string_view htmlStyle = R"(:root { color-scheme: dark; }
+body { margin: 0; padding: 16px; background: #1c1c1c; color: #aaaaaa; font: 14px sans-serif; }
+h1 { margin: 0 0 6px; font-size: 14px; font-weight: normal; }
+pre.page { width: fit-content; margin: 0 0 20px; background: #000000; line-height: 0;
+  font-family: "DejaVu Sans Mono", "Liberation Mono", Consolas, "Courier New", monospace; font-size: 16px; }
+pre.page span { display: inline-block; height: 19px; line-height: 19px; vertical-align: top; white-space: pre; }
+pre.page .k { animation: blink 1s step-end infinite; }
+@keyframes blink { 50% { color: transparent; } }
+@media (prefers-reduced-motion: reduce) { pre.page .k { animation: none; } }
+)";
+
+std::string paletteRules() {
+  std::string rules;
+  for (std::size_t i = 0; i < vgaPalette.size(); ++i) {
+    rules += ".f" + std::to_string(i) + " { color: " + std::string(vgaPalette[i]) + "; }\n";
+  }
+  for (std::size_t i = 0; i < 8; ++i) {
+    rules += ".b" + std::to_string(i) + " { background: " + std::string(vgaPalette[i]) + "; }\n";
+  }
+  return rules;
+}
+
+std::string documentTitle(std::span<const ViewedFile> files) {
+  if (files.size() == 1) return files.front().title;
+  std::string title;
+  for (const ViewedFile& file : files) {
+    if (!title.empty()) title += ", ";
+    title += file.name;
+  }
+  return title;
+}
+
+}  // namespace
+
+void writePageAsText(const CallerPage& page, const TextSink& sink) {
+  Pieces out(sink);
+  for (int r = 0, rows = page.rowsInUse(); r < rows; ++r) {
+    appendTextRow(out.text, page.row(r));
+    out.rowDone();
+  }
+  out.flush();
+}
+
+void writePageAsAnsi(const CallerPage& page, const TextSink& sink) {
+  Pieces out(sink);
+  const int rows = page.rowsInUse();
+  for (int r = 0; r < rows; ++r) {
+    appendAnsiRow(out.text, page.row(r));
+    out.rowDone();
+  }
+  if (rows == 0) out.text = sgrReset;
+  out.flush();
+}
+
+void writeFilesAsHtml(std::span<const ViewedFile> files, const TextSink& sink) {
+  Pieces pieces(sink);
+  std::string& out = pieces.text;
+  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  out.append("<meta name=\"generator\" content=\"PITHYVIEW ").append(suiteVersion).append("\">\n<title>");
+  appendEscaped(out, cp437ToUtf8(documentTitle(files)));
+  out += "</title>\n<style>\n";
+  out += htmlStyle;
+  out += paletteRules();
+  out += "</style>\n</head>\n<body>\n";
+  for (const ViewedFile& file : files) {
+    out += "<h1>";
+    appendEscaped(out, cp437ToUtf8(file.title));
+    if (!file.author.empty()) {
+      out += " &middot; ";
+      appendEscaped(out, cp437ToUtf8(file.author));
+    }
+    out += "</h1>\n<pre class=\"page\">";
+    const CallerPage& page = file.display.page;
+    for (int r = 0, rows = page.rowsInUse(); r < rows; ++r) {
+      appendHtmlRow(out, page.row(r));
+      pieces.rowDone();
+    }
+    out += "</pre>\n";
+  }
+  out += "</body>\n</html>\n";
+  pieces.flush();
+}
+
+namespace {
+
+template <class Write>
+std::string whole(Write write) {
+  std::string out;
+  write([&out](std::string_view piece) { out += piece; });
+  return out;
+}
+
+}  // namespace
+
+std::string pageAsText(const CallerPage& page) {
+  return whole([&](const TextSink& sink) { writePageAsText(page, sink); });
+}
+
+std::string pageAsAnsi(const CallerPage& page) {
+  return whole([&](const TextSink& sink) { writePageAsAnsi(page, sink); });
+}
+
+std::string filesAsHtml(std::span<const ViewedFile> files) {
+  return whole([&](const TextSink& sink) { writeFilesAsHtml(files, sink); });
+}
+
+}  // namespace pithy

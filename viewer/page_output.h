@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+// A caller's page as text for standard output: plain UTF-8, UTF-8 with 16-colour SGR, or one
+// self-contained HTML page. Each holds the page's rows up to the last one in use; lines end in
+// "\n" (the host's writer gives them the host's line end).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/caller_page.h"
+#include "viewer/viewed_file.h"
+
+namespace pithy {
+
+// Where a form goes, piece by piece as it is made: standard output, or a string.
+using TextSink = std::function<void(std::string_view)>;
+
+// Each row as the glyphs of its characters, trailing blanks trimmed.
+void writePageAsText(const CallerPage& page, const TextSink& sink);
+
+// Each row as glyphs in the SGR of each cell's attribute: ESC [ 0 ; 30-37 or 90-97 (bright) ;
+// 40-47 (; 5 for blink) m. A row ends in ESC [ 0 m after its last cell that shows something, so
+// every line stands alone (less -R, a mail) and the whole ends in a reset.
+void writePageAsAnsi(const CallerPage& page, const TextSink& sink);
+
+// One HTML5 page showing the files in turn, each under its title (and author) in a <pre> of 80
+// columns in the VGA palette, blink by CSS; every character escaped, nothing loaded from outside.
+// The page's title is the file's (the SAUCE title or its name), or the files' names.
+void writeFilesAsHtml(std::span<const ViewedFile> files, const TextSink& sink);
+
+// The same forms whole.
+std::string pageAsText(const CallerPage& page);
+std::string pageAsAnsi(const CallerPage& page);
+std::string filesAsHtml(std::span<const ViewedFile> files);
+
+// The sixteen colours of the VGA palette, in PC attribute order, as #rrggbb.
+extern const std::array<std::string_view, 16> vgaPalette;
+
+}  // namespace pithy
