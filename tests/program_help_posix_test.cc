@@ -29,7 +29,14 @@ struct HelpCase {
 };
 
 const HelpCase programs[] = {
-    {PITHY_PROGRAM, "PITHY"}, {PITHYCFG_PROGRAM, "PITHYCFG"}, {CFGUPDAT_PROGRAM, "CFGUPDAT"}};
+    {PITHY_PROGRAM, "PITHY"},         {PITHYCFG_PROGRAM, "PITHYCFG"}, {CFGUPDAT_PROGRAM, "CFGUPDAT"},
+#ifdef PITHYVIEW_PROGRAM
+    {PITHYVIEW_PROGRAM, "PITHYVIEW"},
+#endif
+#ifdef PITHYCHK_PROGRAM
+    {PITHYCHK_PROGRAM, "PITHYCHK"},
+#endif
+};
 
 TEST(ProgramHelp, HelpAndVersionAnswerAndTouchNothing) {
   for (const HelpCase& c : programs) {
