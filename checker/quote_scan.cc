@@ -4,6 +4,7 @@
 #include "checker/quote_scan.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <span>
 
@@ -58,11 +59,7 @@ class QuoteScanner {
       // A run of printable ASCII and blanks: nothing in it ends the line or needs decoding.
       if (byteClasses[bytes[pos]] <= blankByte && partialLength_ == 0 && !pendingCarriageReturn_) {
         const std::size_t start = pos;
-        if (line_.bytes == 0) line_.firstByte = bytes[pos];
-        while (pos < bytes.size() && byteClasses[bytes[pos]] <= blankByte) {
-          if (byteClasses[bytes[pos]] == printable) line_.nonBlank = true;
-          ++pos;
-        }
+        pos = endOfPlainRun(bytes, pos);
         addPlainBytes(bytes.subspan(start, pos - start));
         continue;
       }
@@ -109,6 +106,34 @@ class QuoteScanner {
   void replayHeldBytes(std::size_t held) {
     bomDecided_ = true;
     for (std::size_t i = 0; i < held && !textEnded_; ++i) takeByte(byteOrderMark[i]);
+  }
+
+  // Where a run of printable ASCII and blanks that starts at `pos` ends, noting whether it holds
+  // more than blanks. Eight bytes at a time while none of them is a control byte, DEL or above
+  // 7F (a tab is a control byte here and goes the slow way); then byte by byte, which gives the
+  // same end.
+  std::size_t endOfPlainRun(std::span<const std::uint8_t> bytes, std::size_t pos) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highBits = 0x8080808080808080ull;
+    constexpr std::uint64_t blanks = ones * blank;
+    if (line_.bytes == 0) line_.firstByte = bytes[pos];
+    bool nonBlank = false;
+    while (pos + sizeof(std::uint64_t) <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + pos, sizeof word);
+      const std::uint64_t belowBlank = (word - ones * 0x20) & ~word & highBits;
+      const std::uint64_t deletes =
+          ((word ^ (ones * deleteCode)) - ones) & ~(word ^ (ones * deleteCode)) & highBits;
+      if (((word & highBits) | belowBlank | deletes) != 0) break;
+      nonBlank = nonBlank || word != blanks;
+      pos += sizeof word;
+    }
+    while (pos < bytes.size() && byteClasses[bytes[pos]] <= blankByte) {
+      nonBlank = nonBlank || byteClasses[bytes[pos]] == printable;
+      ++pos;
+    }
+    if (nonBlank) line_.nonBlank = true;
+    return pos;
   }
 
   void addPlainBytes(std::span<const std::uint8_t> run) {
