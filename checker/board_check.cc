@@ -20,21 +20,18 @@ void checkBoardLock(BoardCheck& check, LockProbe lock) {
   BoardLock probe;
   if (!probe.acquire(std::chrono::milliseconds{0})) {
     check.findings.warning(
-        "Board lock: a PITHY run holds it now, so the files may change while this check reads them. Check "
-        "again "
+        "Board lock: a PITHY run holds it now, so the files may change while this check reads them. Check again "
         "when the run is done.");
-  } else if (!probe.held()) {
+  } else if (!probe.serialised()) {
     check.findings.warning(
-        "Board lock: this folder cannot be locked here (this user may not open it, or its file system keeps "
-        "no "
-        "locks); two runs started together are not kept apart. Run PITHY from one schedule only.");
+        "Board lock: no run holds it now, but it cannot be held here so that every run meets it (a network share "
+        "that keeps no lock on PITHY.CFG, or a folder this user may not open); runs started together are not kept "
+        "apart, and each says so in its log. Start PITHY from one schedule on one machine.");
   } else {
     check.findings.ok("Board lock: no run holds it now.");
   }
 }
 
-// A file error that a step did not expect (a file that changed between two looks at it, a read
-// error of the disk) is a finding of that step, and the check goes on.
 void checkBoard(BoardCheck& check, LockProbe lock) {
   for (void (*step)(BoardCheck&) : {checkConfigFile, checkPaths, checkQuoteFile, checkRun}) {
     try {

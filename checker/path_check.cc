@@ -107,6 +107,7 @@ void checkOutput(BoardCheck& check, const BoardName& name) {
   } else {
     outcome = "PITHY may replace it";
   }
+  // A file with a second name is written in place, so that every name gets the new bulletin.
   if (exists && facts.links > 1)
     outcome += "; it has " + std::to_string(facts.links) + " names, all of which get it";
   if (facts.symbolicLink && !exists) {
