@@ -134,6 +134,29 @@ void useRecord(BoardCheck& check, const ConfigRecord& config) {
   check.quoteFileName = check.quoteDir + std::string(quoteFileBaseName);
 }
 
+// A file shorter than one record: a 4.60 file is checked on as CFGUPDAT will make it.
+void checkShortFile(BoardCheck& check, std::uint64_t size) {
+  const std::string subject = configSubject() + std::to_string(size) + " bytes";
+  const auto legacy = readFirstRecord(configFileName, legacyConfigRecordSize, OpenMode::readOnly);
+  if (!legacy || size != legacyConfigRecordSize) {
+    check.findings.error(
+        subject +
+        ", less than one record of 219 (a damaged file); PITHY stops with \"Error found when "
+        "reading PITHY.CFG!\" and PITHYCFG ends with Runtime error 100. Put back a copy, or "
+        "delete it and make a new one with PITHYCFG.");
+    return;
+  }
+  check.findings.error(subject +
+                       ", a release 4.60 file; PITHY stops with \"Error found when reading PITHY.CFG!\" and "
+                       "PITHYCFG ends with Runtime error 100. Run CFGUPDAT here once.");
+  const std::span<const std::uint8_t, legacyConfigRecordSize> bytes(legacy->data(), legacyConfigRecordSize);
+  ConfigRecord upgraded;
+  static_cast<LegacyConfigRecord&>(upgraded) = decodeLegacyConfigRecord(bytes);
+  upgraded.fancyScreens = true;
+  useRecord(check, upgraded);
+  checkValues(check, upgraded, storedTextLengths(bytes));
+}
+
 }  // namespace
 
 std::string normalisedQuoteDir(const ConfigRecord& config) {
@@ -148,33 +171,13 @@ void checkConfigFile(BoardCheck& check) {
     return;
   }
   const FileFacts facts = fileFacts(hostPath(configFileName));
-  const std::string subject = configSubject();
-  const std::string size = std::to_string(facts.size) + " bytes";
   const auto record = readFirstRecord(configFileName, configRecordSize, OpenMode::readOnly);
   if (!record) {
-    const auto legacy = readFirstRecord(configFileName, legacyConfigRecordSize, OpenMode::readOnly);
-    if (legacy && facts.size == legacyConfigRecordSize) {
-      check.findings.error(
-          subject + size +
-          ", a release 4.60 file; PITHY stops with \"Error found when reading PITHY.CFG!\" and "
-          "PITHYCFG ends with Runtime error 100. Run CFGUPDAT here once.");
-      const std::span<const std::uint8_t, legacyConfigRecordSize> bytes(legacy->data(),
-                                                                        legacyConfigRecordSize);
-      ConfigRecord upgraded;
-      static_cast<LegacyConfigRecord&>(upgraded) = decodeLegacyConfigRecord(bytes);
-      upgraded.fancyScreens = true;
-      useRecord(check, upgraded);
-      checkValues(check, upgraded, storedTextLengths(bytes));
-    } else {
-      check.findings.error(
-          subject + size +
-          ", less than one record of 219 (a damaged file); PITHY stops with \"Error found when "
-          "reading PITHY.CFG!\" and PITHYCFG ends with Runtime error 100. Put back a copy, or "
-          "delete it and make a new one with PITHYCFG.");
-    }
+    checkShortFile(check, facts.size);
     return;
   }
-  const std::span<const std::uint8_t, configRecordSize> bytes(record->data(), configRecordSize);
+  const std::string subject = configSubject();
+  const std::string size = std::to_string(facts.size) + " bytes";
   if (facts.size > configRecordSize) {
     check.findings.warning(
         subject + size +
@@ -190,6 +193,7 @@ void checkConfigFile(BoardCheck& check) {
         "5. Let the sysop's user write it to change the settings.");
   }
   check.configLoadable = true;
+  const std::span<const std::uint8_t, configRecordSize> bytes(record->data(), configRecordSize);
   const ConfigRecord config = decodeConfigRecord(bytes);
   useRecord(check, config);
   checkValues(check, config, storedTextLengths(bytes.first<legacyConfigRecordSize>()));

@@ -89,13 +89,83 @@ void reportRandomRun(BoardCheck& check, std::uint16_t quoteCount) {
                     " (quote 1 comes up twice as often as the others).");
 }
 
+// A quoteCount that differs from the file's count, and what the file makes of it.
+struct StaleCount {
+  std::string text;                  // "PITHY.CFG: quoteCount is 9, but a rescan counts 4"
+  std::uint64_t firstNumberOff = 0;  // every number from here on runs off the end of the file
+  std::uint64_t lastQuote = 0;       // the highest number that names a quote
+  const QuotePrediction& fallback;
+};
+
+void reportRunOff(BoardCheck& check, const StaleCount& stale, const std::string& what) {
+  const bool emptyFallback = stale.fallback.lineCount == 0 || stale.fallback.firstLine().empty();
+  check.findings.add(emptyFallback ? Mark::error : Mark::warning,
+                     stale.text + "; " + what + ": " + fallbackText(stale.fallback) +
+                         " and asks for a rescan. " + countAdvice());
+}
+
+// The numbers the count lets runs reach, and the quotes above them that no run shows.
+void reportNeverShown(BoardCheck& check, const StaleCount& stale, std::uint16_t quoteCount) {
+  // The sequence turns over at quoteCount and a draw never reaches it; quote 1 comes up in any case.
+  const std::uint64_t highestShown = std::max<std::uint64_t>(quoteCount, 2) - 1;
+  if (highestShown >= stale.lastQuote) {
+    check.findings.warning(stale.text + ". " + countAdvice());
+    return;
+  }
+  const std::string first = std::to_string(highestShown + 1);
+  const std::string range = highestShown + 1 == stale.lastQuote
+                                ? "quote " + first + " is"
+                                : "quotes " + first + " to " + std::to_string(stale.lastQuote) + " are";
+  check.findings.warning(stale.text + "; " + range + " never shown. " + countAdvice());
+}
+
+void reportStaleSequential(BoardCheck& check, const StaleCount& stale, std::int16_t index,
+                           const QuotePrediction& tonight) {
+  const std::uint16_t quoteCount = check.config->quoteCount;
+  if (const auto off = firstRunOff(index, quoteCount, stale.firstNumberOff, tonight.ranOffTheEnd)) {
+    reportRunOff(check, stale,
+                 "the search for quote " + std::to_string(off->quoteNumber) +
+                     " runs off the end of the file " + nightText(off->night));
+    return;
+  }
+  reportNeverShown(check, stale, quoteCount);
+}
+
+// A draw is 0 to quoteCount - 1 (0 alone for a count of 0), and 0 gives quote 1.
+void reportStaleRandom(BoardCheck& check, const StaleCount& stale) {
+  const std::uint16_t quoteCount = check.config->quoteCount;
+  const std::uint64_t draws = std::max<std::uint64_t>(quoteCount, 1);
+  const std::uint64_t drawsOff = stale.firstNumberOff <= 1           ? draws
+                                 : quoteCount > stale.firstNumberOff ? quoteCount - stale.firstNumberOff
+                                                                     : 0;
+  if (drawsOff > 0) {
+    reportRunOff(check, stale,
+                 std::to_string(drawsOff) + " of the " + std::to_string(draws) +
+                     " draws of a run search beyond the end of the file");
+    return;
+  }
+  reportNeverShown(check, stale, quoteCount);
+}
+
+void reportFittingCount(BoardCheck& check, bool sequential, std::uint64_t lastQuote) {
+  const std::string text = "PITHY.CFG: quoteCount is " + std::to_string(check.config->quoteCount) +
+                           ", as a rescan counts the quote file";
+  if (sequential && lastQuote > highestSequentialNumber) {
+    check.findings.warning(
+        text +
+        "; but sequential mode reaches only quotes 1 to 32767, so the others are never shown. "
+        "Split the file, or use random mode.");
+  } else {
+    check.findings.ok(text + ".");
+  }
+}
+
 // quoteCount against the file, as a rescan would count it.
 void checkQuoteCount(BoardCheck& check, std::optional<std::int16_t> index, const QuotePrediction* tonight,
                      const QuotePrediction& fallback) {
   const QuoteScan& scan = *check.scan;
   const ConfigRecord& config = *check.config;
   const std::uint64_t separators = check.separators;
-  const std::string subject = "PITHY.CFG: quoteCount is " + std::to_string(config.quoteCount);
   if (separators > largestCount) {
     check.findings.warning(
         std::string(quoteFileBaseName) + ": " + std::to_string(separators) +
@@ -104,52 +174,21 @@ void checkQuoteCount(BoardCheck& check, std::optional<std::int16_t> index, const
     return;
   }
   const auto rescanned = static_cast<std::uint16_t>(separators);
-  const std::uint64_t lastQuote = separators - 1 + (scan.textAfterLastSeparator ? 1 : 0);
+  const std::uint64_t lastQuote =
+      separators == 0 ? 0 : separators - 1 + (scan.textAfterLastSeparator ? 1 : 0);
   const bool sequential = !static_cast<bool>(config.randomPick);
   if (config.quoteCount == rescanned) {
-    std::string text = subject + ", as a rescan counts the quote file.";
-    if (sequential && lastQuote > highestSequentialNumber) {
-      check.findings.warning(
-          text.substr(0, text.size() - 1) +
-          "; but sequential mode reaches only quotes 1 to 32767, so the others are never shown. "
-          "Split the file, or use random mode.");
-    } else {
-      check.findings.ok(text);
-    }
+    reportFittingCount(check, sequential, lastQuote);
     return;
   }
   check.quoteCountStale = true;
-  const std::string stale = subject + ", but a rescan counts " + std::to_string(rescanned);
-  const std::uint64_t firstNumberOff = scan.lastLineIsSeparator ? separators : separators + 1;
-  const bool emptyFallback = fallback.lineCount == 0 || fallback.firstLine().empty();
-  if (sequential) {
-    if (!index || !tonight) return;
-    if (const auto off = firstRunOff(*index, config.quoteCount, firstNumberOff, tonight->ranOffTheEnd)) {
-      check.findings.add(emptyFallback ? Mark::error : Mark::warning,
-                         stale + "; the search for quote " + std::to_string(off->quoteNumber) +
-                             " runs off the end of the file " + nightText(off->night) + ": " +
-                             fallbackText(fallback) + " and asks for a rescan. " + countAdvice());
-      return;
-    }
-  } else if (config.quoteCount > firstNumberOff) {
-    const std::uint64_t numbersOff = config.quoteCount - firstNumberOff;
-    check.findings.add(emptyFallback ? Mark::error : Mark::warning,
-                       stale + "; " + std::to_string(numbersOff) + " of the " +
-                           std::to_string(config.quoteCount) +
-                           " draws of a run search beyond the end of the file: " + fallbackText(fallback) +
-                           " and asks for a rescan. " + countAdvice());
-    return;
-  }
-  // The sequence turns over at quoteCount, a draw never reaches it; quote 1 comes up in any case.
-  const std::uint64_t highestShown = std::max<std::uint64_t>(config.quoteCount, 2) - 1;
-  if (highestShown < lastQuote) {
-    const std::string first = std::to_string(highestShown + 1);
-    const std::string range = highestShown + 1 == lastQuote
-                                  ? "quote " + first + " is"
-                                  : "quotes " + first + " to " + std::to_string(lastQuote) + " are";
-    check.findings.warning(stale + "; " + range + " never shown. " + countAdvice());
-  } else {
-    check.findings.warning(stale + ". " + countAdvice());
+  const StaleCount stale{"PITHY.CFG: quoteCount is " + std::to_string(config.quoteCount) +
+                             ", but a rescan counts " + std::to_string(rescanned),
+                         scan.lastLineIsSeparator ? separators : separators + 1, lastQuote, fallback};
+  if (!sequential) {
+    reportStaleRandom(check, stale);
+  } else if (index && tonight) {
+    reportStaleSequential(check, stale, *index, *tonight);
   }
 }
 

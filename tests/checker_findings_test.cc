@@ -177,6 +177,9 @@ INSTANTIATE_TEST_SUITE_P(QuoteFile, CheckerFinding, ::testing::Values(
         Mark::error, "PITHY.BBS: no separator line (a line that starts with \"*\"); no quote has a number, so every run "
         "runs off the end and publishes the file from its first line. Put a line \"*\" before each quote and one "
         "after the last.", 2},
+    FindingCase{"oneSeparatorAndNoQuote", [](CheckerBoard& b) { quotes(b, "*\r\n", 1); },
+        Mark::error, "PITHY.BBS: one separator line and no quote after it; every run runs off the end of the file. "
+        "Write the quotes after it, each followed by a line \"*\".", 2},
     FindingCase{"empty", [](CheckerBoard& b) { quotes(b, "", 0); },
         Mark::error, "PITHY.BBS: holds no text; every run publishes an empty quote. Write the quotes into it, a line "
         "\"*\" before each and one after the last.", 2},
@@ -193,6 +196,12 @@ INSTANTIATE_TEST_SUITE_P(QuoteCount, CheckerFinding, ::testing::Values(
         Mark::warning, "PITHY.CFG: quoteCount is 10, but a rescan counts 4; 6 of the 10 draws of a run search beyond "
         "the end of the file: PITHY then shows \"First quote.\" instead and asks for a rescan. Run PITHYCHK --fix, or "
         "rescan (R) and save (Q) in PITHYCFG.", 1},
+    FindingCase{"randomWithNoSeparator", [](CheckerBoard& b) {
+          quotes(b, "Only words.\r\n", 1);
+          setConfig(b, [](ConfigRecord& c) { c.randomPick = true; }); }, Mark::warning,
+        "PITHY.CFG: quoteCount is 1, but a rescan counts 0; 1 of the 1 draws of a run search beyond the end of the "
+        "file: PITHY then shows \"Only words.\" instead and asks for a rescan. Run PITHYCHK --fix, or rescan (R) "
+        "and save (Q) in PITHYCFG.", 2},
     FindingCase{"belowTheFile", [](CheckerBoard& b) { setConfig(b, [](ConfigRecord& c) { c.quoteCount = 2; }); },
         Mark::warning, "PITHY.CFG: quoteCount is 2, but a rescan counts 4; quotes 2 to 3 are never shown. Run "
         "PITHYCHK --fix, or rescan (R) and save (Q) in PITHYCFG.", 1},
