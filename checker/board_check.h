@@ -45,7 +45,8 @@ struct BoardCheck {
   // PITHY.BBS, when it can be read.
   bool quoteFileReadable = false;
   std::optional<QuoteScan> scan;
-  std::uint64_t separators = 0;  // the quote reader's count, not cut to 16 bits
+  std::uint64_t separators = 0;      // the quote reader's count, not cut to 16 bits
+  bool lastLineIsSeparator = false;  // by the reader: a search for the last one runs off the end
 
   // What --fix may repair: the quote file rewritten, the count set.
   bool quoteFileNeedsRewrite = false;

@@ -164,7 +164,9 @@ void checkQuoteFile(BoardCheck& check) {
   try {
     check.scan = scanQuoteFile(check.quoteFileName);
     QuoteFile file(check.quoteFileName);
-    check.separators = skipSeparatorLines(file, UINT64_MAX).separatorsRead;
+    const SeparatorSkip all = skipSeparatorLines(file, UINT64_MAX);
+    check.separators = all.separatorsRead;
+    check.lastLineIsSeparator = all.lastLineWasSeparator;
   } catch (const RuntimeError& error) {
     check.scan.reset();
     check.findings.error(quoteSubject() + "reading it failed, " + error.what() +

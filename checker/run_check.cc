@@ -184,7 +184,7 @@ void checkQuoteCount(BoardCheck& check, std::optional<std::int16_t> index, const
   check.quoteCountStale = true;
   const StaleCount stale{"PITHY.CFG: quoteCount is " + std::to_string(config.quoteCount) +
                              ", but a rescan counts " + std::to_string(rescanned),
-                         scan.lastLineIsSeparator ? separators : separators + 1, lastQuote, fallback};
+                         check.lastLineIsSeparator ? separators : separators + 1, lastQuote, fallback};
   if (!sequential) {
     reportStaleRandom(check, stale);
   } else if (index && tonight) {

@@ -30,6 +30,7 @@ namespace {
 struct ReaderLines {
   std::vector<ScannedLine> lines;
   std::uint64_t separators = 0;  // by the bulk skip
+  bool lastLineIsSeparator = false;
 };
 
 // The lines as PITHY's reader gives them, each with the number of the quote it belongs to.
@@ -44,7 +45,9 @@ ReaderLines readWithTheReader(const std::string& name) {
     if (separator) ++quote;
   } while (!file.endOfText());
   file.reopen();
-  read.separators = skipSeparatorLines(file, UINT64_MAX).separatorsRead;
+  const SeparatorSkip all = skipSeparatorLines(file, UINT64_MAX);
+  read.separators = all.separatorsRead;
+  read.lastLineIsSeparator = all.lastLineWasSeparator;
   return read;
 }
 
@@ -57,6 +60,7 @@ void expectScanAgreesWithReader(const std::string& bytes, const std::string& lab
   const ReaderLines read = readWithTheReader("PITHY.BBS");
   EXPECT_EQ(scanned, read.lines) << label;
   EXPECT_EQ(scan.separators, read.separators) << label;
+  EXPECT_EQ(scan.lastLineIsSeparator, read.lastLineIsSeparator) << label;
   EXPECT_EQ(scan.lines, read.lines.size()) << label;
   std::vector<ScannedLine> inMemory;
   scanQuoteBytes(bytes, &inMemory);
