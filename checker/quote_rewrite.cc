@@ -13,24 +13,50 @@ constexpr char ctrlZ = '\x1A';
 
 }  // namespace
 
+// The old file's first three bytes decide whether a byte-order mark is dropped; the new file's
+// first three decide whether one must stay after all: new text that begins with the mark's bytes
+// (a second mark, or PC characters that look like one) would be passed over by the reader, and the
+// first line would change.
 void QuoteRewriter::rewrite(std::string_view bytes, std::string& out) {
+  std::string produced;
   if (!headDone_) {
     const std::size_t wanted = byteOrderMark.size() - head_.size();
     head_.append(bytes.substr(0, wanted));
     bytes.remove_prefix(std::min(wanted, bytes.size()));
     if (head_.size() < byteOrderMark.size()) return;
-    headDone_ = true;
-    if (!(rules_.dropByteOrderMark && head_ == byteOrderMark)) takeText(head_, out);
+    takeHead(produced);
   }
-  takeText(bytes, out);
+  takeText(bytes, produced);
+  emit(produced, out);
 }
 
 void QuoteRewriter::finish(std::string& out) {
-  if (!headDone_) {
-    headDone_ = true;
-    takeText(head_, out);
+  std::string produced;
+  if (!headDone_) takeHead(produced);
+  if (!textEnded_) endText(produced);
+  emit(produced, out);
+  if (!startDecided_) decideStart(out);
+}
+
+void QuoteRewriter::takeHead(std::string& out) {
+  headDone_ = true;
+  markDropped_ = rules_.dropByteOrderMark && head_ == byteOrderMark;
+  if (!markDropped_) takeText(head_, out);
+}
+
+void QuoteRewriter::emit(std::string_view bytes, std::string& out) {
+  if (startDecided_) {
+    out.append(bytes);
+    return;
   }
-  if (!textEnded_) endText(out);
+  start_.append(bytes);
+  if (start_.size() >= byteOrderMark.size()) decideStart(out);
+}
+
+void QuoteRewriter::decideStart(std::string& out) {
+  startDecided_ = true;
+  if (markDropped_ && std::string_view(start_).starts_with(byteOrderMark)) out.append(byteOrderMark);
+  out.append(start_);
 }
 
 // Text up to a Ctrl-Z is rewritten; from the Ctrl-Z on the bytes go through as they are.

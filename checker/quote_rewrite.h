@@ -30,14 +30,20 @@ class QuoteRewriter {
   std::uint64_t convertedCharacters() const { return converter_.nonAsciiCharacters(); }
 
  private:
+  void takeHead(std::string& out);
+  void emit(std::string_view bytes, std::string& out);
+  void decideStart(std::string& out);
   void takeText(std::string_view text, std::string& out);
   void writeLineEnds(std::string_view text, std::string& out);
   void endText(std::string& out);
 
   QuoteRewriteRules rules_;
   Utf8ToCp437 converter_;
-  std::string head_;  // the first bytes, until they are known to be a byte-order mark or not
+  std::string head_;  // the old file's first bytes, until they are known to be a byte-order mark or not
   bool headDone_ = false;
+  bool markDropped_ = false;
+  std::string start_;  // the new file's first bytes, until they are known not to look like a mark
+  bool startDecided_ = false;
   bool textEnded_ = false;  // a Ctrl-Z has been passed: the rest is copied as it is
   bool afterCarriageReturn_ = false;
   bool atLineStart_ = true;

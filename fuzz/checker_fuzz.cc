@@ -56,6 +56,13 @@ void checkScan(const pithy::QuoteScan& scan, const std::vector<pithy::ScannedLin
   pithy::QuoteFile file("PITHY.BBS");
   require(pithy::skipSeparatorLines(file, UINT64_MAX).separatorsRead == scan.separators,
           "the scan counted other separator lines than the reader");
+  file.reopen();
+  const pithy::QuoteFileLayout layout = pithy::surveyQuoteFile(file);
+  require(layout.crLfLineEnds == scan.crLf && layout.lfLineEnds == scan.lfAlone &&
+              layout.crLineEnds == scan.crAlone,
+          "the scan counted other line ends than the reader's survey");
+  require(layout.byteOrderMark == scan.byteOrderMark && layout.endedAtCtrlZ == scan.ctrlZ,
+          "the scan and the reader's survey disagree on the byte-order mark or the Ctrl-Z");
 }
 
 void checkRewrite(const std::string& text, const pithy::QuoteScan& scan,
@@ -63,7 +70,8 @@ void checkRewrite(const std::string& text, const pithy::QuoteScan& scan,
   const pithy::QuoteRewriteRules rules{scan.isUtf8(), scan.byteOrderMark,
                                        scan.textAfterLastSeparator && scan.separators > 0};
   std::vector<pithy::ScannedLine> rewrittenLines;
-  const pithy::QuoteScan after = pithy::scanQuoteBytes(pithy::rewriteQuoteText(text, rules), &rewrittenLines);
+  const std::string rewritten = pithy::rewriteQuoteText(text, rules);
+  const pithy::QuoteScan after = pithy::scanQuoteBytes(rewritten, &rewrittenLines);
   const std::size_t added = rules.addClosingSeparator ? 1 : 0;
   require(after.separators == scan.separators + added, "the rewrite changed the separator lines");
   require(rewrittenLines.size() == scanned.size() + added, "the rewrite changed the number of lines");
@@ -73,7 +81,10 @@ void checkRewrite(const std::string& text, const pithy::QuoteScan& scan,
     if (!rules.convertUtf8) require(rewrittenLines[i].text == scanned[i].text, "the rewrite changed a line");
   }
   require(after.lfAlone == 0 && after.crAlone == 0, "the rewrite left a line end that is not CR LF");
-  require(!after.byteOrderMark || !rules.dropByteOrderMark, "the rewrite left the byte-order mark");
+  // The mark stays only where the new text would begin with its bytes.
+  require(!after.byteOrderMark || !rules.dropByteOrderMark ||
+              std::string_view(rewritten).substr(3).starts_with("\xEF\xBB\xBF"),
+          "the rewrite left the byte-order mark");
 }
 
 void checkWholeBoard(std::uint16_t quoteCount, std::uint8_t index) {

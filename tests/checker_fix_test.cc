@@ -208,6 +208,12 @@ TEST(CheckerRewrite, ByteOrderMarkIsDroppedOnlyAtTheStart) {
   EXPECT_EQ(rewriteQuoteText("\xEF\xBB", {false, true, false}), "\xEF\xBB\r\n");
   EXPECT_EQ(rewriteQuoteText("a\xEF\xBB\xBF", {false, true, false}), "a\xEF\xBB\xBF\r\n");
   EXPECT_EQ(rewriteQuoteText("*\nlast", {false, false, true}), "*\r\nlast\r\n*\r\n");
+  // What follows the mark must not become a mark at the start of the new file.
+  EXPECT_EQ(rewriteQuoteText("\xEF\xBB\xBF\xEF\xBB\xBF*\r\n", {false, true, false}),
+            "\xEF\xBB\xBF\xEF\xBB\xBF*\r\n");
+  EXPECT_EQ(rewriteQuoteText("\xEF\xBB\xBF\xEF\xBB\xBF*\r\n", {true, true, false}), " *\r\n");
+  EXPECT_EQ(rewriteQuoteText("\xEF\xBB\xBF\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90*\r\n", {true, true, false}),
+            "\xEF\xBB\xBF\xEF\xBB\xBF*\r\n");
   EXPECT_EQ(rewriteQuoteText("*\r\r\n\n", {false, false, false}), "*\r\n\r\n\r\n");
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The checker's own scan of PITHY.BBS held against the quote reader that PITHY reads it with: on
 // odd files and on random ones, the two see the same lines, the same separator lines and so the
-// same count and the same quote numbers, also where a line end or a UTF-8 sequence is cut by the
-// end of a read. Then what the scan finds on its own (line ends, byte-order mark, UTF-8, lengths).
+// same count and the same quote numbers, and count the same line ends, byte-order mark and Ctrl-Z
+// as the reader's survey, also where a line end or a UTF-8 sequence is cut by the end of a read. Then what
+// the scan finds on its own (line ends, byte-order mark, UTF-8, lengths).
 #include "checker/quote_scan.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ struct ReaderLines {
   std::vector<ScannedLine> lines;
   std::uint64_t separators = 0;  // by the bulk skip
   bool lastLineIsSeparator = false;
+  QuoteFileLayout layout;  // by the survey
 };
 
 // The lines as PITHY's reader gives them, each with the number of the quote it belongs to.
@@ -48,6 +50,8 @@ ReaderLines readWithTheReader(const std::string& name) {
   const SeparatorSkip all = skipSeparatorLines(file, UINT64_MAX);
   read.separators = all.separatorsRead;
   read.lastLineIsSeparator = all.lastLineWasSeparator;
+  file.reopen();
+  read.layout = surveyQuoteFile(file);
   return read;
 }
 
@@ -61,6 +65,11 @@ void expectScanAgreesWithReader(const std::string& bytes, const std::string& lab
   EXPECT_EQ(scanned, read.lines) << label;
   EXPECT_EQ(scan.separators, read.separators) << label;
   EXPECT_EQ(scan.lastLineIsSeparator, read.lastLineIsSeparator) << label;
+  EXPECT_EQ(scan.crLf, read.layout.crLfLineEnds) << label;
+  EXPECT_EQ(scan.lfAlone, read.layout.lfLineEnds) << label;
+  EXPECT_EQ(scan.crAlone, read.layout.crLineEnds) << label;
+  EXPECT_EQ(scan.byteOrderMark, read.layout.byteOrderMark) << label;
+  EXPECT_EQ(scan.ctrlZ, read.layout.endedAtCtrlZ) << label;
   EXPECT_EQ(scan.lines, read.lines.size()) << label;
   std::vector<ScannedLine> inMemory;
   scanQuoteBytes(bytes, &inMemory);
