@@ -20,16 +20,14 @@ void checkBoardLock(BoardCheck& check, LockProbe lock) {
   BoardLock probe;
   if (!probe.acquire(std::chrono::milliseconds{0})) {
     check.findings.warning(
-        "Board lock: a PITHY run holds it now, so the files may change while this check reads them. Check "
-        "again "
-        "when the run is done.");
+        "Board lock: a PITHY run holds it now, so the files may change while this check reads them. "
+        "Check again when the run is done.");
   } else if (!probe.serialised()) {
     check.findings.warning(
-        "Board lock: no run holds it now, but it cannot be held here so that every run meets it (a network "
-        "share "
-        "that keeps no lock on PITHY.CFG, or a folder this user may not open); runs started together are not "
-        "kept "
-        "apart, and each says so in its log. Start PITHY from one schedule on one machine.");
+        "Board lock: no run holds it now, but it cannot be held here so that every run meets it (a "
+        "network share that keeps no lock on PITHY.CFG, or a folder this user may not open); runs "
+        "started together are not kept apart, and each says so in its log. Start PITHY from one "
+        "schedule on one machine.");
   } else {
     check.findings.ok("Board lock: no run holds it now.");
   }

@@ -31,11 +31,10 @@ constexpr std::string_view fixArgument = "--fix";
   checkBoard(before, LockProbe::heldByFix);
   Findings changes(&console);
   if (!fixBoard(before, changes)) {
-    console.writeLine(
-        silent.exitStatus() == exitAllWell
-            ? "PITHYCHK --fix: nothing to repair."
-            : "PITHYCHK --fix: nothing here can be repaired without a choice; the findings say what "
-              "to do.");
+    console.writeLine(silent.exitStatus() == exitAllWell
+                          ? "PITHYCHK --fix: nothing to repair."
+                          : "PITHYCHK --fix: nothing here can be repaired without a choice; the findings say "
+                            "what to do.");
   }
   checkAndReport(console, LockProbe::heldByFix);
 }

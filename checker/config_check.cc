@@ -76,11 +76,10 @@ void checkQuoteDir(BoardCheck& check, const ConfigRecord& config) {
   if (!dir.empty() && dir.back() == '\\') return;
   const std::string subject = configSubject();
   if (dir.size() >= quoteDirCapacity) {
-    check.findings.error(
-        subject + "the quote folder \"" + std::string(dir) +
-        "\" fills its 40 characters with no closing backslash; PITHY cannot add one and looks "
-        "for " +
-        check.quoteFileName + ". Enter a shorter folder in PITHYCFG (D).");
+    check.findings.error(subject + "the quote folder \"" + std::string(dir) +
+                         "\" fills its 40 characters with no closing backslash; PITHY cannot add one and "
+                         "looks for " +
+                         check.quoteFileName + ". Enter a shorter folder in PITHYCFG (D).");
   } else if (dir.empty()) {
     check.findings.warning(
         subject +

@@ -70,10 +70,9 @@ void reportSequentialRun(BoardCheck& check, std::int16_t index, bool missing, co
             fallbackText(fallback) + ", asks for a rescan and sounds its error tone. " + countAdvice();
     check.findings.add(empty ? Mark::error : Mark::warning, text);
   } else if (tonight.firstLine().empty()) {
-    check.findings.error(
-        text + " takes quote " + std::to_string(number) +
-        ", which is empty; the bulletins get no quote. Write the quote, or remove its separator "
-        "line.");
+    check.findings.error(text + " takes quote " + std::to_string(number) +
+                         ", which is empty; the bulletins get no quote. Write the quote, or remove its "
+                         "separator line.");
   } else {
     check.findings.ok(text + " shows quote " + std::to_string(number) + ": " + quoted(tonight));
   }

@@ -67,14 +67,12 @@ TEST(CheckerFix, RepairsAUtf8FileWithAStaleCountAndPithyPublishesARealQuote) {
   EXPECT_EQ(board.check().exitCode, 2);
 
   const CheckerRun run = board.check({"--fix"});
-  EXPECT_EQ(
-      fixedLines(run),
-      (std::vector<std::string>{
-          "fixed   PITHY.BBS: rewritten in PC characters with CR LF line ends (6 characters of UTF-8 turned "
-          "into PC characters, the byte-order mark dropped, a separator line added after the last quote); "
-          "the "
-          "old file is PITHY.BAK beside it.",
-          "fixed   PITHY.CFG: quoteCount 4200 is now 4, as a rescan and save in PITHYCFG make it."}));
+  EXPECT_EQ(fixedLines(run),
+            (std::vector<std::string>{
+                "fixed   PITHY.BBS: rewritten in PC characters with CR LF line ends (6 characters of UTF-8 "
+                "turned into PC characters, the byte-order mark dropped, a separator line added after the "
+                "last quote); the old file is PITHY.BAK beside it.",
+                "fixed   PITHY.CFG: quoteCount 4200 is now 4, as a rescan and save in PITHYCFG make it."}));
   EXPECT_EQ(run.lines.back(), "PITHYCHK: all is well.");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(board.dir.read("PITHY.BBS"), fixedQuotes);
