@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Lint: every C++ file as clang-format leaves it (.clang-format), every source file opening with
 # its licence line (tools/add_spdx.sh), and no clang-tidy warning (.clang-tidy) in the product
-# code: common/, generator/, editor/, upgrade/, viewer/, as the build compiles it (compile_commands.json).
+# code: common/, generator/, editor/, upgrade/, viewer/, checker/, as the build compiles it
+# (compile_commands.json).
 #   bash .ci/lint.sh [BUILD_DIR]      default build
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,7 +36,7 @@ echo "== clang-tidy $(clang-tidy --version | grep -o '[0-9][0-9.]*' | head -n 1)
 cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 [ -f "$build/compile_commands.json" ] || { echo "lint: $build has no compile_commands.json" >&2; exit 1; }
 # The product files this host's build compiles (the other host's folder is not in its database).
-mapfile -t product_files < <(git ls-files 'common/*.cc' 'generator/*.cc' 'editor/*.cc' 'upgrade/*.cc' 'viewer/*.cc' |
+mapfile -t product_files < <(git ls-files 'common/*.cc' 'generator/*.cc' 'editor/*.cc' 'upgrade/*.cc' 'viewer/*.cc' 'checker/*.cc' |
                              while IFS= read -r f; do grep -qF "\"$PWD/$f\"" "$build/compile_commands.json" && echo "$f"; done)
 [ ${#product_files[@]} -gt 0 ] || { echo "lint: no product file in $build/compile_commands.json" >&2; exit 1; }
 report=$(mktemp)

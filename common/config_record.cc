@@ -97,4 +97,9 @@ LegacyConfigRecord decodeLegacyConfigRecord(std::span<const std::uint8_t, legacy
   return record;
 }
 
+StoredTextLengths storedTextLengths(std::span<const std::uint8_t, legacyConfigRecordSize> bytes) {
+  return StoredTextLengths{bytes[ansiPathOffset], bytes[asciiPathOffset], bytes[avatarPathOffset],
+                           bytes[quoteDirOffset], bytes[promptTextOffset]};
+}
+
 }  // namespace pithy

@@ -79,4 +79,15 @@ ConfigBytes encodeConfigRecord(const ConfigRecord& record);
 ConfigRecord decodeConfigRecord(std::span<const std::uint8_t, configRecordSize> bytes);
 LegacyConfigRecord decodeLegacyConfigRecord(std::span<const std::uint8_t, legacyConfigRecordSize> bytes);
 
+// The length bytes of the text fields as stored, before a reader cuts them to the field's capacity:
+// one above the capacity comes only from a damaged file.
+struct StoredTextLengths {
+  std::uint8_t ansiPath = 0;
+  std::uint8_t asciiPath = 0;
+  std::uint8_t avatarPath = 0;
+  std::uint8_t quoteDir = 0;
+  std::uint8_t promptText = 0;
+};
+StoredTextLengths storedTextLengths(std::span<const std::uint8_t, legacyConfigRecordSize> bytes);
+
 }  // namespace pithy

@@ -6,9 +6,9 @@
 #   fuzz/build_and_run.sh [SECONDS] [TARGET...]    default 20 seconds, every target
 #   FUZZ_BUILD_ONLY=1 fuzz/build_and_run.sh        build, run nothing
 #
-# Targets: config_record, quote_reader, pithy_run, key_decoder, caller_terminal. Builds go to
-# fuzz/build/, new corpus entries to fuzz/build/work/<target>/ (the seeds in fuzz/corpus/ are only
-# read), crashes to fuzz/build/artifacts/. Exits non-zero when a target finds anything.
+# Targets: config_record, quote_reader, pithy_run, key_decoder, caller_terminal, checker. Builds go
+# to fuzz/build/, new corpus entries to fuzz/build/work/<target>/ (the seeds in fuzz/corpus/ are
+# only read), crashes to fuzz/build/artifacts/. Exits non-zero when a target finds anything.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
@@ -20,12 +20,12 @@ cxx="${CXX_FUZZ:-clang++}"
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Werror -I "$root"
        -fsanitize=address,undefined -fno-sanitize-recover=undefined)
 
-targets=(config_record quote_reader pithy_run key_decoder caller_terminal)
+targets=(config_record quote_reader pithy_run key_decoder caller_terminal checker)
 [ $# -gt 0 ] && targets=("$@")
 
 mkdir -p "$out/obj" "$out/artifacts"
 sources=()
-for dir in common common/host/posix generator upgrade viewer; do
+for dir in common common/host/posix generator upgrade viewer checker; do
   for src in "$root/$dir"/*.cc; do
     [ -e "$src" ] || continue
     case "$src" in *_main.cc) continue ;; esac

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+// PITHYCHK on a quote file of about 24 MB (40,000 quotes of 3 to 12 lines of words): its own scan
+// of the bytes, the quote reader's pass over the same file (the floor any reading of it costs),
+// and the whole check of a board with that file, which reads it several times (the scan, the
+// count, the fallback and tonight's quote).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "checker/board_check.h"
+#include "checker/quote_scan.h"
+#include "common/config_record.h"
+#include "common/quote_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A board folder with PITHY.CFG and the quote file, made once per process.
+const fs::path& board() {
+  static const fs::path folder = [] {
+    const fs::path path = fs::temp_directory_path() / ("pithy-checker-bench-" + std::to_string(::getpid()));
+    fs::create_directories(path);
+    std::ofstream quotes(path / "PITHY.BBS", std::ios::binary);
+    const char* words[] = {"patience", "keeps", "its", "quiet",  "watch",
+                           "over",     "small", "and", "honest", "work"};
+    unsigned seed = 7;
+    for (int quote = 0; quote < 40000; ++quote) {
+      quotes << "*\r\n";
+      const int lines = 3 + quote % 10;
+      for (int line = 0; line < lines; ++line) {
+        std::string text;
+        while (text.size() < 60) {
+          seed = seed * 1103515245u + 12345u;
+          text += std::string(text.empty() ? "" : " ") + words[(seed >> 16) % 10];
+        }
+        quotes << text << "\r\n";
+      }
+    }
+    quotes << "*\r\n";
+    pithy::ConfigRecord config;
+    config.ansiPath = "PITHY.ANS";
+    config.asciiPath = "PITHY.ASC";
+    config.avatarPath = "PITHY.AVT";
+    config.quoteDir = ".\\";
+    config.quoteCount = 40001;
+    const pithy::ConfigBytes bytes = pithy::encodeConfigRecord(config);
+    std::ofstream(path / "PITHY.CFG", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path / "PITHY.IDX", std::ios::binary).write("\xFF\x7F", 2);  // quote 32767
+    return path;
+  }();
+  return folder;
+}
+
+std::int64_t quoteFileBytes() { return static_cast<std::int64_t>(fs::file_size(board() / "PITHY.BBS")); }
+
+void checkerScan(benchmark::State& state) {
+  const std::string name = (board() / "PITHY.BBS").string();
+  for (auto _ : state) benchmark::DoNotOptimize(pithy::scanQuoteFile(name));
+  state.SetBytesProcessed(state.iterations() * quoteFileBytes());
+}
+BENCHMARK(checkerScan)->Unit(benchmark::kMillisecond);
+
+void readerPass(benchmark::State& state) {
+  const std::string name = (board() / "PITHY.BBS").string();
+  for (auto _ : state) {
+    pithy::QuoteFile file(name);
+    benchmark::DoNotOptimize(pithy::skipSeparatorLines(file, UINT64_MAX));
+  }
+  state.SetBytesProcessed(state.iterations() * quoteFileBytes());
+}
+BENCHMARK(readerPass)->Unit(benchmark::kMillisecond);
+
+void wholeCheck(benchmark::State& state) {
+  const fs::path before = fs::current_path();
+  fs::current_path(board());
+  for (auto _ : state) {
+    pithy::Findings findings(nullptr);
+    pithy::BoardCheck check(findings);
+    pithy::checkBoard(check, pithy::LockProbe::probe);
+    benchmark::DoNotOptimize(findings.exitStatus());
+  }
+  fs::current_path(before);
+  state.SetBytesProcessed(state.iterations() * quoteFileBytes());
+}
+BENCHMARK(wholeCheck)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(board(), ignored);
+  return 0;
+}

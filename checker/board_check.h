@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+// One check of the board in the current folder, as tonight's run of PITHY will meet it.
+//
+// The steps run in this order, each adding its findings and the facts the later ones need:
+// checkConfigFile loads PITHY.CFG as PITHY loads it; checkPaths says where each of the board's
+// names lands on this host and whether a run may write there; checkQuoteFile reads PITHY.BBS
+// through the quote reader (the count, the quotes) and through the checker's own scan (its
+// bytes); checkRun says what tonight's run takes and when a stale count will show; checkBoardLock
+// says whether a run holds the board now. Nothing is written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "checker/findings.h"
+#include "checker/quote_scan.h"
+#include "common/config_record.h"
+
+namespace pithy {
+
+inline constexpr std::string_view configFileName = "PITHY.CFG";
+inline constexpr std::string_view quoteFileBaseName = "PITHY.BBS";
+inline constexpr std::string_view backupFileBaseName = "PITHY.BAK";
+
+// The board lock as the check finds it.
+enum class LockProbe {
+  probe,      // try it without waiting and report what was found
+  heldByFix,  // PITHYCHK --fix holds it for the whole repair
+};
+
+struct BoardCheck {
+  explicit BoardCheck(Findings& f) : findings(f) {}
+
+  Findings& findings;
+
+  // PITHY.CFG. The record as PITHY loads it; for a 4.60 file the record CFGUPDAT makes of it, so
+  // the checks go on. loadable is false then: PITHY stops at PITHY.CFG.
+  std::optional<ConfigRecord> config;
+  bool configLoadable = false;
+  // quoteDir with the closing backslash PITHY adds, and the quote file's name in it.
+  std::string quoteDir;
+  std::string quoteFileName;
+
+  // PITHY.BBS, when it can be read.
+  bool quoteFileReadable = false;
+  std::optional<QuoteScan> scan;
+  std::uint64_t separators = 0;      // the quote reader's count, not cut to 16 bits
+  bool lastLineIsSeparator = false;  // by the reader: a search for the last one runs off the end
+
+  // What --fix may repair: the quote file rewritten, the count set.
+  bool quoteFileNeedsRewrite = false;
+  bool quoteCountStale = false;
+};
+
+void checkConfigFile(BoardCheck& check);
+void checkPaths(BoardCheck& check);
+void checkQuoteFile(BoardCheck& check);
+void checkRun(BoardCheck& check);
+void checkBoardLock(BoardCheck& check, LockProbe lock);
+
+// Every step in order.
+void checkBoard(BoardCheck& check, LockProbe lock);
+
+// quoteDir as PITHY uses it: a closing backslash added when it has none, cut to 40 characters.
+std::string normalisedQuoteDir(const ConfigRecord& config);
+
+}  // namespace pithy

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// PITHYCHK's run: the board in the current folder checked, and with --fix repaired and checked
+// again. Its exit status is a monitoring check's (findings.h); a bad argument ends it with 64.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "common/board_lock.h"
+#include "common/console.h"
+
+namespace pithy {
+
+// The line of a --fix that found the board busy for longer than it waits; nothing was changed.
+inline constexpr std::string_view checkerBusyMessage =
+    "PITHYCHK: a PITHY run kept the board busy; nothing was changed. Try again later.";
+
+// `arguments` are argv[1] on; --help and --version are answered before the console starts.
+void runPithyChk(Console& console, const std::vector<std::string>& arguments,
+                 std::chrono::milliseconds lockPatience = boardLockPatience);
+
+}  // namespace pithy

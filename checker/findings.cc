@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#include "checker/findings.h"
+
+#include <algorithm>
+
+namespace pithy {
+
+std::string_view markText(Mark mark) {
+  switch (mark) {
+    case Mark::ok: return "ok      ";
+    case Mark::warning: return "warning ";
+    case Mark::error: return "error   ";
+    case Mark::fixed: return "fixed   ";
+  }
+  return "";
+}
+
+void Findings::add(Mark mark, std::string text) {
+  if (console_) console_->writeLine(std::string(markText(mark)) + printable(text));
+  findings_.push_back(Finding{mark, std::move(text)});
+}
+
+std::size_t Findings::count(Mark mark) const {
+  return static_cast<std::size_t>(
+      std::count_if(findings_.begin(), findings_.end(), [mark](const Finding& f) { return f.mark == mark; }));
+}
+
+int Findings::exitStatus() const {
+  if (count(Mark::error) > 0) return exitErrors;
+  if (count(Mark::warning) > 0) return exitWarnings;
+  return exitAllWell;
+}
+
+std::string Findings::summary() const {
+  const std::size_t errors = count(Mark::error);
+  const std::size_t warnings = count(Mark::warning);
+  if (errors == 0 && warnings == 0) return "PITHYCHK: all is well.";
+  std::string text = "PITHYCHK: ";
+  if (errors > 0) text += plural(errors, "error", "errors");
+  if (errors > 0 && warnings > 0) text += ", ";
+  if (warnings > 0) text += plural(warnings, "warning", "warnings");
+  return text + ".";
+}
+
+std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\t') {
+      out.push_back(' ');
+    } else if (byte < 0x20) {
+      out.push_back('^');
+      out.push_back(static_cast<char>(byte + 0x40));
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string quoteList(const std::vector<std::uint64_t>& numbers, std::uint64_t total) {
+  std::string text = total == 1 ? "quote " : "quotes ";
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) text += (i + 1 == numbers.size() && total == numbers.size()) ? " and " : ", ";
+    text += std::to_string(numbers[i]);
+  }
+  if (total > numbers.size()) text += " and " + std::to_string(total - numbers.size()) + " more";
+  return text;
+}
+
+}  // namespace pithy

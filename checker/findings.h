@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// The findings of a board check: one line each, marked ok, warning or error (or fixed, for what
+// --fix changed), written to the console as they are found, and the exit status they add up to,
+// as a monitoring check's: 0 all is well, 1 warnings only, 2 an error.
+//
+// A line reads "<mark> <subject>: <what was found>; <what it does>. <what to do>.", the mark
+// padded to one width so that the subjects stand in one column.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/console.h"
+
+namespace pithy {
+
+enum class Mark { ok, warning, error, fixed };
+
+inline constexpr int exitAllWell = 0;
+inline constexpr int exitWarnings = 1;
+inline constexpr int exitErrors = 2;
+inline constexpr int exitBadArgument = 64;  // EX_USAGE
+
+struct Finding {
+  Mark mark;
+  std::string text;
+};
+
+// The mark as it stands at the start of a line, padded: "ok      ", "warning ", "error   ".
+std::string_view markText(Mark mark);
+
+class Findings {
+ public:
+  // Findings are written to the console as they come; a silent list only keeps them.
+  explicit Findings(Console* console) : console_(console) {}
+
+  void add(Mark mark, std::string text);
+  void ok(std::string text) { add(Mark::ok, std::move(text)); }
+  void warning(std::string text) { add(Mark::warning, std::move(text)); }
+  void error(std::string text) { add(Mark::error, std::move(text)); }
+
+  const std::vector<Finding>& all() const { return findings_; }
+  std::size_t count(Mark mark) const;
+  int exitStatus() const;
+  // The closing line: "PITHYCHK: all is well." or how many errors and warnings there are.
+  std::string summary() const;
+
+ private:
+  Console* console_;
+  std::vector<Finding> findings_;
+};
+
+// Numbers and texts in the findings' own form.
+std::string plural(std::uint64_t count, std::string_view one, std::string_view many);
+// A text for the console: a control byte as ^X, a tab as a blank, so nothing in it moves the cursor.
+std::string printable(std::string_view text);
+// "quotes 3, 9 and 12" / "quote 3", the first few and how many more.
+std::string quoteList(const std::vector<std::uint64_t>& numbers, std::uint64_t total);
+
+}  // namespace pithy

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+// File facts on Windows: the attributes for the kind and the read-only mark, the file's volume
+// serial number and index for its identity and its number of links, and a probe for a device
+// (NUL, CON). Windows keeps no write bits of its own: a file may be written unless it is marked
+// read-only, and a folder takes new files when it is there (its read-only attribute means nothing
+// to the file system). The replacement of a file does not follow links here, so the target is
+// the name itself. Names are code page 437, as the programs' names are.
+#include "common/file_facts.h"
+
+#include <windows.h>
+
+#include "common/dos_path.h"
+
+namespace pithy {
+namespace {
+
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::wstring widePath(const std::string& hostName) {
+  if (hostName.empty()) return std::wstring();
+  const int size = static_cast<int>(hostName.size());
+  std::wstring wide(
+      static_cast<std::size_t>(::MultiByteToWideChar(437, 0, hostName.data(), size, nullptr, 0)), L'\0');
+  ::MultiByteToWideChar(437, 0, hostName.data(), size, wide.data(), static_cast<int>(wide.size()));
+  return wide;
+}
+
+}  // namespace
+
+FileFacts fileFacts(const std::string& hostName) {
+  FileFacts facts;
+  facts.target = hostFullPath(hostName);
+  const std::wstring wide = widePath(hostName);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES)
+    facts.symbolicLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  const HANDLE file = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return facts;
+  const DWORD type = ::GetFileType(file);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+  ::CloseHandle(file);
+  if (type != FILE_TYPE_DISK) {
+    facts.kind = FileKind::device;
+    facts.readable = facts.writable = true;
+    return facts;
+  }
+  if (!known) {
+    facts.kind = FileKind::other;
+    return facts;
+  }
+  facts.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::folder : FileKind::regular;
+  facts.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  facts.links = info.nNumberOfLinks;
+  facts.noWriteBit =
+      facts.kind == FileKind::regular && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  facts.writable = facts.kind == FileKind::regular && !facts.noWriteBit;
+  const HANDLE reading = ::CreateFileW(wide.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  facts.readable = reading != INVALID_HANDLE_VALUE;
+  if (facts.readable) ::CloseHandle(reading);
+  facts.identity =
+      FileIdentity{info.dwVolumeSerialNumber,
+                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+  return facts;
+}
+
+std::string folderOf(const std::string& hostName) {
+  const std::size_t slash = hostName.find_last_of("\\:");
+  if (slash == std::string::npos) return ".";
+  if (hostName[slash] == ':') return hostName.substr(0, slash + 1) + ".";
+  if (slash == 0 || (slash == 2 && hostName[1] == ':')) return hostName.substr(0, slash + 1);
+  return hostName.substr(0, slash);
+}
+
+FolderState folderState(const std::string& hostFolder) {
+  const DWORD attributes = ::GetFileAttributesW(widePath(hostFolder).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FolderState::missing;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return FolderState::notAFolder;
+  return FolderState::takesNewFiles;
+}
+
+std::string hostNameForConsole(const std::string& hostName) { return hostName; }
+
+}  // namespace pithy
