@@ -2,6 +2,7 @@
 #include "checker/run_prediction.h"
 
 #include "common/quote_file.h"
+#include "generator/quote_search.h"
 
 namespace pithy {
 namespace {
@@ -25,12 +26,6 @@ QuotePrediction readBody(QuoteFile& file, bool ranOffTheEnd) {
   return prediction;
 }
 
-// The fallback: back to the first line, and past it when it is a separator line.
-void reopenAtQuoteOne(QuoteFile& file) {
-  file.reopen();
-  if (!isSeparatorLine(readQuoteLine(file))) file.reopen();
-}
-
 }  // namespace
 
 std::string QuotePrediction::firstLine() const {
@@ -43,15 +38,10 @@ std::string QuotePrediction::firstLine() const {
   return std::string();
 }
 
-// The search as selectQuote makes it: the first line on its own (quote number 0 can end the
-// search there), then the separator lines still wanted.
+// The search as selectQuote makes it, through the generator's own search and fallback.
 QuotePrediction predictQuote(std::string_view quoteFileName, std::uint16_t quoteNumber) {
   QuoteFile file(quoteFileName);
-  const std::uint16_t separatorsRead = isSeparatorLine(readQuoteLine(file)) ? 1 : 0;
-  if (!file.endOfText() && separatorsRead != quoteNumber) {
-    skipSeparatorLines(file, static_cast<std::uint16_t>(quoteNumber - separatorsRead));
-  }
-  const bool ranOffTheEnd = file.endOfText();
+  const bool ranOffTheEnd = skipToQuote(file, quoteNumber).ranOffTheEnd;
   if (ranOffTheEnd) reopenAtQuoteOne(file);
   return readBody(file, ranOffTheEnd);
 }
@@ -60,16 +50,6 @@ QuotePrediction predictFallback(std::string_view quoteFileName) {
   QuoteFile file(quoteFileName);
   reopenAtQuoteOne(file);
   return readBody(file, true);
-}
-
-std::uint16_t sequentialQuoteNumber(std::int16_t indexValue) {
-  return static_cast<std::uint16_t>(indexValue < 0 ? 1 : indexValue);
-}
-
-std::int16_t nextIndexValue(std::int16_t indexValue, std::uint16_t quoteCount) {
-  const auto next =
-      static_cast<std::int16_t>(static_cast<std::uint16_t>(indexValue) + 1u);  // 32767 -> -32768
-  return static_cast<int>(next) == static_cast<int>(quoteCount) ? std::int16_t{1} : next;
 }
 
 std::optional<RunOff> firstRunOff(std::int16_t indexValue, std::uint16_t quoteCount,

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What PITHY's runs will do, worked out the way PITHY does it: the search of selectQuote and the
-// end-of-file fallback read through the quote reader, the lines writeBulletinBody copies, and the
-// sequential update of PITHY.IDX from night to night.
+// What PITHY's runs will do, worked out by the generator's own search, fallback and sequence
+// update (generator/quote_search.h), and the lines writeBulletinBody copies, night after night.
 //
 // Nights are counted from tonight's run, 0.
 #pragma once
@@ -11,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "generator/quote_search.h"
 
 namespace pithy {
 
@@ -30,11 +31,6 @@ QuotePrediction predictQuote(std::string_view quoteFileName, std::uint16_t quote
 // What the end-of-file fallback publishes: quote 1 when the file begins with a separator line,
 // else the lines from its first line on.
 QuotePrediction predictFallback(std::string_view quoteFileName);
-
-// The quote number a sequential run takes from PITHY.IDX: a negative value starts again at 1.
-std::uint16_t sequentialQuoteNumber(std::int16_t indexValue);
-// PITHY.IDX after a run that took this value (after the fallback, 1).
-std::int16_t nextIndexValue(std::int16_t indexValue, std::uint16_t quoteCount);
 
 // The first night on which a sequential search runs off the end of the file, and its number, when
 // every number from `firstNumberOff` on runs off (and tonight's run does as `tonightRunsOff`

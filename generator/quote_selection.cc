@@ -8,6 +8,7 @@
 #include <string>
 
 #include "generator/generator_run.h"
+#include "generator/quote_search.h"
 
 namespace pithy {
 namespace {
@@ -20,13 +21,11 @@ constexpr std::size_t longestCounterText = 5;
 std::uint16_t pickQuoteNumber(GeneratorRun& run) {
   if (run.config.randomPick) {
     run.console.seedRandom();
-    const unsigned drawn = run.console.random(run.config.quoteCount);
-    return static_cast<std::uint16_t>(drawn == 0 ? 1 : drawn);
+    return randomQuoteNumber(run.console.random(run.config.quoteCount));
   }
-  // A negative number comes only from a damaged PITHY.IDX or the wrap after 32767: the sequence
-  // starts again at quote 1.
-  if (run.indexValue < 0) run.indexValue = 1;
-  return static_cast<std::uint16_t>(run.indexValue);
+  const std::uint16_t quoteNumber = sequentialQuoteNumber(run.indexValue);
+  run.indexValue = static_cast<std::int16_t>(quoteNumber);
+  return quoteNumber;
 }
 
 void writeProgressLine(Console& console, std::uint16_t quoteNumber) {
@@ -57,27 +56,7 @@ void searchLineByLine(Console& console, QuoteFile& file, std::uint16_t quoteNumb
 // to 0 only when quote 0 is sought, and that ends the search), so the screen ends as the last
 // value alone leaves it. Only that value is written; the bulk skip passes the lines before it.
 void searchBySkipping(Console& console, QuoteFile& file, std::uint16_t quoteNumber) {
-  // The first line is read on its own, as the search reads at least one line and quote number
-  // 0 can end it there.
-  std::uint16_t separatorsRead = isSeparatorLine(readQuoteLine(file)) ? 1 : 0;
-  if (file.endOfText() || separatorsRead == quoteNumber) {
-    showCounter(console, 1);
-    return;
-  }
-  const std::uint64_t wanted = static_cast<std::uint16_t>(quoteNumber - separatorsRead);  // 1..65535
-  const SeparatorSkip skip = skipSeparatorLines(file, wanted);
-  const std::uint64_t total = separatorsRead + skip.separatorsRead;
-  // separatorsRead as it stood before the last line was read, which that line's value shows.
-  const std::uint64_t beforeLastLine = total - (skip.lastLineWasSeparator ? 1 : 0);
-  showCounter(console, static_cast<std::uint16_t>(beforeLastLine) + 1u);
-}
-
-// Back to the first line of the file; when that line is a separator line, on after it, so that
-// the bulletins get quote 1 and not the nothing before its separator. A file that begins with
-// quote lines is left at its first line.
-void reopenAtQuoteOne(QuoteFile& file) {
-  file.reopen();
-  if (!isSeparatorLine(readQuoteLine(file))) file.reopen();
+  showCounter(console, skipToQuote(file, quoteNumber).counterValue);
 }
 
 void fallBackToFirstLine(GeneratorRun& run) {
@@ -100,9 +79,7 @@ void fallBackToFirstLine(GeneratorRun& run) {
 // over in place); commitRun puts it in place.
 void updateSequence(GeneratorRun& run) {
   run.nextIndexFile = std::make_unique<ReplacementFile>(indexFileName);
-  run.indexValue =
-      static_cast<std::int16_t>(static_cast<std::uint16_t>(run.indexValue) + 1u);  // 32767 -> -32768
-  if (static_cast<int>(run.indexValue) == static_cast<int>(run.config.quoteCount)) run.indexValue = 1;
+  run.indexValue = nextIndexValue(run.indexValue, run.config.quoteCount);
   run.nextIndexFile->write(encodeIndexValue(run.indexValue));
   run.nextIndexFile->finish();
 }

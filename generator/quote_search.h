@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// The decisions of the quote search that do not show anything: which number a run takes, where
+// the search through PITHY.BBS stops, where the end-of-file fallback starts again, and the number
+// PITHY.IDX gets for the next run. selectQuote shows them on the console; the board checker asks
+// them what tonight's run will do, so the two cannot disagree.
+#pragma once
+
+#include <cstdint>
+
+#include "common/quote_file.h"
+
+namespace pithy {
+
+// The quote number of a random draw from 0 to quoteCount - 1: 0 is quote 1.
+std::uint16_t randomQuoteNumber(unsigned drawn);
+// The quote number a sequential run takes from PITHY.IDX. A negative value comes only from a
+// damaged PITHY.IDX or the wrap after 32767: the sequence starts again at quote 1.
+std::uint16_t sequentialQuoteNumber(std::int16_t indexValue);
+// PITHY.IDX for the next run after one that took `indexValue`: one more, wrapping from 32767 to
+// -32768, and 1 when that is the quote count (compared as numbers, so a negative value never is).
+std::int16_t nextIndexValue(std::int16_t indexValue, std::uint16_t quoteCount);
+
+// Where a search for a quote number stopped: the last value of the running counter (the number of
+// separator lines read before the last line read, plus one, cut to 16 bits) and whether the text
+// ended first, which the fallback then takes over.
+struct QuoteSearchEnd {
+  unsigned counterValue = 1;
+  bool ranOffTheEnd = false;
+};
+// Reads on from the first line of the file to the first line of the quote, reading at least one
+// line, passing separator lines in bulk.
+QuoteSearchEnd skipToQuote(QuoteFile& file, std::uint16_t quoteNumber);
+
+// Back to the first line of the file; when that line is a separator line, on after it, so that
+// the bulletins get quote 1 and not the nothing before its separator. A file that begins with
+// quote lines is left at its first line.
+void reopenAtQuoteOne(QuoteFile& file);
+
+}  // namespace pithy
