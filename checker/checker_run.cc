@@ -10,8 +10,8 @@ namespace {
 constexpr std::string_view fixArgument = "--fix";
 
 // A check whose findings are written as they come, then the closing line and the exit status.
-[[noreturn]] void checkAndReport(Console& console, LockProbe lock) {
-  Findings findings(&console);
+[[noreturn]] void checkAndReport(Console& console, LockProbe lock, FindingLayout layout) {
+  Findings findings(&console, layout);
   BoardCheck check(findings);
   checkBoard(check, lock);
   console.writeLine(findings.summary());
@@ -20,7 +20,8 @@ constexpr std::string_view fixArgument = "--fix";
 
 // The repair under the board lock: a silent check says what needs it, each change is written, and
 // the board is checked again for the report.
-[[noreturn]] void fixAndReport(Console& console, std::chrono::milliseconds lockPatience) {
+[[noreturn]] void fixAndReport(Console& console, std::chrono::milliseconds lockPatience,
+                               FindingLayout layout) {
   BoardLock lock;
   if (!lock.acquire(lockPatience)) {
     console.writeLine(checkerBusyMessage);
@@ -29,20 +30,20 @@ constexpr std::string_view fixArgument = "--fix";
   Findings silent(nullptr);
   BoardCheck before(silent);
   checkBoard(before, LockProbe::heldByFix);
-  Findings changes(&console);
+  Findings changes(&console, layout);
   if (!fixBoard(before, changes)) {
     console.writeLine(silent.exitStatus() == exitAllWell
                           ? "PITHYCHK --fix: nothing to repair."
                           : "PITHYCHK --fix: nothing here can be repaired without a choice; the findings say "
                             "what to do.");
   }
-  checkAndReport(console, LockProbe::heldByFix);
+  checkAndReport(console, LockProbe::heldByFix, layout);
 }
 
 }  // namespace
 
 void runPithyChk(Console& console, const std::vector<std::string>& arguments,
-                 std::chrono::milliseconds lockPatience) {
+                 std::chrono::milliseconds lockPatience, FindingLayout layout) {
   bool fix = false;
   for (const std::string& argument : arguments) {
     if (argument == fixArgument) {
@@ -53,8 +54,8 @@ void runPithyChk(Console& console, const std::vector<std::string>& arguments,
                       "\"; it takes --fix, --help and --version, in a board folder.");
     console.endProgram(exitBadArgument);
   }
-  if (fix) fixAndReport(console, lockPatience);
-  checkAndReport(console, LockProbe::probe);
+  if (fix) fixAndReport(console, lockPatience, layout);
+  checkAndReport(console, LockProbe::probe, layout);
 }
 
 }  // namespace pithy

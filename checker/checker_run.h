@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/findings.h"
 #include "common/board_lock.h"
 #include "common/console.h"
 
@@ -17,7 +18,9 @@ inline constexpr std::string_view checkerBusyMessage =
     "PITHYCHK: a PITHY run kept the board busy; nothing was changed. Try again later.";
 
 // `arguments` are argv[1] on; --help and --version are answered before the console starts.
+// `layout`: wrappedForScreen when the findings are read on a terminal's 80 columns.
 void runPithyChk(Console& console, const std::vector<std::string>& arguments,
-                 std::chrono::milliseconds lockPatience = boardLockPatience);
+                 std::chrono::milliseconds lockPatience = boardLockPatience,
+                 FindingLayout layout = FindingLayout::oneLinePerFinding);
 
 }  // namespace pithy

@@ -15,8 +15,42 @@ std::string_view markText(Mark mark) {
   return "";
 }
 
+namespace {
+
+// A line that filled all 80 columns would leave the cursor on the next row before its line end,
+// and so a blank row below it: screen lines stop one column short.
+constexpr std::size_t screenLineWidth = 79;
+constexpr std::size_t indentWidth = 8;  // the width of a mark
+
+}  // namespace
+
+std::vector<std::string> wrappedForScreen(std::string_view line) {
+  std::vector<std::string> lines;
+  std::string_view rest = line;
+  std::size_t room = screenLineWidth;
+  while (rest.size() > room) {
+    std::size_t cut = rest.rfind(' ', room);
+    if (cut == std::string_view::npos || cut <= indentWidth) cut = room;
+    lines.emplace_back(lines.empty() ? std::string() : std::string(indentWidth, ' '));
+    lines.back().append(rest.substr(0, cut));
+    rest.remove_prefix(cut);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    room = screenLineWidth - indentWidth;
+  }
+  lines.emplace_back(lines.empty() ? std::string() : std::string(indentWidth, ' '));
+  lines.back().append(rest);
+  return lines;
+}
+
 void Findings::add(Mark mark, std::string text) {
-  if (console_) console_->writeLine(std::string(markText(mark)) + printable(text));
+  if (console_) {
+    const std::string line = std::string(markText(mark)) + printable(text);
+    if (layout_ == FindingLayout::wrappedForScreen) {
+      for (const std::string& part : wrappedForScreen(line)) console_->writeLine(part);
+    } else {
+      console_->writeLine(line);
+    }
+  }
   findings_.push_back(Finding{mark, std::move(text)});
 }
 

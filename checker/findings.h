@@ -4,7 +4,9 @@
 // as a monitoring check's: 0 all is well, 1 warnings only, 2 an error.
 //
 // A line reads "<mark> <subject>: <what was found>; <what it does>. <what to do>.", the mark
-// padded to one width so that the subjects stand in one column.
+// padded to one width so that the subjects stand in one column. In a log or a pipe each finding
+// is one line, for grep and monitoring; on a terminal's 80 columns a long one is broken where its
+// words break, the lines after the first indented to the subjects' column.
 #pragma once
 
 #include <cstdint>
@@ -31,10 +33,13 @@ struct Finding {
 // The mark as it stands at the start of a line, padded: "ok      ", "warning ", "error   ".
 std::string_view markText(Mark mark);
 
+enum class FindingLayout { oneLinePerFinding, wrappedForScreen };
+
 class Findings {
  public:
   // Findings are written to the console as they come; a silent list only keeps them.
-  explicit Findings(Console* console) : console_(console) {}
+  explicit Findings(Console* console, FindingLayout layout = FindingLayout::oneLinePerFinding)
+      : console_(console), layout_(layout) {}
 
   void add(Mark mark, std::string text);
   void ok(std::string text) { add(Mark::ok, std::move(text)); }
@@ -49,8 +54,13 @@ class Findings {
 
  private:
   Console* console_;
+  FindingLayout layout_;
   std::vector<Finding> findings_;
 };
+
+// A marked line as it stands on an 80-column screen: broken before the last column where a blank
+// allows (a word longer than the room is cut), each line after the first indented under the text.
+std::vector<std::string> wrappedForScreen(std::string_view line);
 
 // Numbers and texts in the findings' own form.
 std::string plural(std::uint64_t count, std::string_view one, std::string_view many);

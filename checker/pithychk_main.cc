@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
   if (const auto answered = pithy::answerHelpOrVersion(std::span(argv + 1, argc - 1), help)) return *answered;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   return pithy::runHostProgram(
-      "PITHYCHK", pithy::HeadlessOutput::transcript,
-      [&arguments](pithy::Console& console) { pithy::runPithyChk(console, arguments); });
+      "PITHYCHK", pithy::HeadlessOutput::transcript, [&arguments](pithy::Console& console) {
+        const auto layout = pithy::standardOutputIsScreen() ? pithy::FindingLayout::wrappedForScreen
+                                                            : pithy::FindingLayout::oneLinePerFinding;
+        pithy::runPithyChk(console, arguments, pithy::boardLockPatience, layout);
+      });
 }

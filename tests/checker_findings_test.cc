@@ -288,6 +288,29 @@ TEST(CheckerRun, ClosingLineCountsTheFindings) {
   EXPECT_EQ(run.exitCode, 2);
 }
 
+// On a terminal a long finding is broken where its words break, within 79 columns (a full 80th
+// would leave a blank row), the rest indented under the subject; in a log it stays one line.
+TEST(CheckerFindingLayout, LongFindingsWrapAtWordsOnTheScreen) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> screen;
+  };
+  const std::string eight = "warning ";
+  const std::string word70(70, 'w');
+  const Case table[] = {
+      {"ok      short", {"ok      short"}},
+      {eight + std::string(71, 'a'), {eight + std::string(71, 'a')}},
+      {eight + std::string(60, 'a') + " " + std::string(20, 'b'),
+       {eight + std::string(60, 'a'), "        " + std::string(20, 'b')}},
+      {eight + "x " + word70 + "yyyyyyyyyy", {eight + "x", "        " + word70 + "y", "        yyyyyyyyy"}},
+  };
+  for (const Case& c : table) {
+    const std::vector<std::string> lines = wrappedForScreen(c.line);
+    EXPECT_EQ(lines, c.screen) << c.line;
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+  }
+}
+
 TEST(CheckerRun, AnArgumentItDoesNotTakeEndsWith64) {
   CheckerBoard board;
   const CheckerRun run = board.check({"--fox"});
