@@ -90,7 +90,7 @@ TEST(CheckerScan, SeesTheReadersLinesInOddFiles) {
       {"separator without an end", "*\r\nquote\r\n*"},
       {"blank before a star", "*\r\n *\r\n*\r\n"},
       {"star inside a line", "*\r\nthree * stars *\r\n*\r\n"},
-      {"long separator", "*" + std::string(200, '=') + "\r\nquote\r\n*\r\n"},
+      {"long separator", std::string("*").append(200, '=').append("\r\nquote\r\n*\r\n")},
       {"star at column 81", std::string(80, 'x') + "*\r\n*\r\n"},
       {"byte-order mark", "\xEF\xBB\xBF*\r\nquote\r\n*\r\n"},
       {"byte-order mark alone", "\xEF\xBB\xBF"},
