@@ -144,7 +144,10 @@ for name in "${table[@]}"; do
       program=("$PWD/$x86/generator/PITHY")
       [ "$build" = x86 ] || program=("${emulator[$build]}" "$PWD/build-$build/generator/PITHY")
       code[$build]=0
-      (cd "$boards/$build-$name" && "${program[@]}" > "../$build-$name.out" 2>&1) || code[$build]=$?
+      # Each copy runs in the same folder: a run-time error line names the host path it tried.
+      mv "$boards/$build-$name" "$boards/board"
+      (cd "$boards/board" && "${program[@]}" > "../$build-$name.out" 2>&1) || code[$build]=$?
+      mv "$boards/board" "$boards/$build-$name"
     done
     for preset in arm64 armhf; do
       if ! diff -r "$boards/x86-$name" "$boards/$preset-$name" || ! cmp "$boards/x86-$name.out" "$boards/$preset-$name.out" ||
