@@ -3,9 +3,14 @@
 # The Raspberry Pi builds: the arm64 and armhf presets (static programs), the whole test suite
 # cross-built for each and run under qemu-user, and PITHY's files on a table of boards compared
 # byte for byte with the x86 build's.
+#   bash .ci/arm.sh [X86_BUILD_DIR]      default build: the x86 Release build PITHY is compared with
+# Each preset's folder builds its test suite too, after the preset's own build, so the programs'
+# objects are compiled once for both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+x86=${1:-build}
 jobs=8
+source .ci/programs.sh
 
 need=()
 command -v aarch64-linux-gnu-g++ >/dev/null || need+=(g++-aarch64-linux-gnu)
@@ -31,7 +36,7 @@ echo "== arm64 and armhf: the presets"
 for preset in arm64 armhf; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  for program in generator/PITHY editor/PITHYCFG upgrade/CFGUPDAT; do
+  for program in "${pithy_programs[@]}"; do
     file="build-$preset/$program"
     "${readelf[$preset]}" -h "$file" | grep -q "Machine: *${machine[$preset]}\$" || { echo "$file is not an ${machine[$preset]} program"; exit 1; }
     if "${readelf[$preset]}" -l "$file" | grep -q INTERP; then echo "$file is not linked statically"; exit 1; fi
@@ -41,22 +46,53 @@ lap "presets built"
 
 echo "== arm64 and armhf: the test suites, built with the cross compilers"
 for preset in arm64 armhf; do
-  cmake --preset "$preset" -B "build-$preset-tests" -DPITHY_TESTS=ON >/dev/null
-  cmake --build "build-$preset-tests" -j "$jobs"
+  cmake --preset "$preset" -DPITHY_TESTS=ON >/dev/null
+  cmake --build "build-$preset" -j "$jobs"
 done
 lap "test suites built"
 
+# Under qemu-user each start of the test program translates its code afresh, which costs more
+# than most tests do: ctest's one process per test spent most of the time on starts. So the
+# whole suite runs in a few processes, GoogleTest's shards side by side, each in the folder where
+# ctest runs its tests and within a fixed time; every test ctest knows must have run and passed.
+shards=8
+runShards() {  # PRESET: the suite of build-PRESET under its emulator, in $shards processes
+  local folder="build-$1/tests" logs="$boards/suite-$1" failed=0 ran=0 skips=0 known count skipped code i
+  local -a shard=()
+  mkdir -p "$logs"
+  for ((i = 0; i < shards; i++)); do
+    (cd "$folder" && GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i \
+       timeout 900 "${emulator[$1]}" ./pithy_tests > "$logs/$i.log" 2>&1) &
+    shard[i]=$!
+  done
+  for ((i = 0; i < shards; i++)); do
+    code=0
+    wait "${shard[i]}" || code=$?
+    if [ "$code" != 0 ] || ! grep -q '^\[  PASSED  \]' "$logs/$i.log" || grep -q '^\[  FAILED  \]' "$logs/$i.log"; then
+      echo "-- $1: shard $i of the test suite failed (exit $code; 124: out of time):"
+      grep -v '^\[ *\(RUN\|OK\) ' "$logs/$i.log" | tail -200
+      failed=1
+    fi
+    count=$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$logs/$i.log")
+    skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?, listed below:$/\1/p' "$logs/$i.log")
+    ran=$((ran + ${count:-0})) skips=$((skips + ${skipped:-0}))
+  done
+  known=$(ctest --test-dir "build-$1" -N | sed -n 's/^Total Tests: //p')
+  [ "$failed" = 0 ] || { echo "the $1 test suite failed under qemu"; exit 1; }
+  [ "$ran" = "$known" ] || { echo "the $1 shards ran $ran tests, ctest knows $known"; exit 1; }
+  echo "$1: the $ran tests of the suite passed under ${emulator[$1]}, $skips of them skipped"
+}
+boards=$(mktemp -d)
+trap 'rm -rf "$boards"' EXIT
 echo "== arm64 and armhf: the test suites under qemu-user"
 for preset in arm64 armhf; do
-  ctest --test-dir "build-$preset-tests" -j "$jobs" --output-on-failure
+  runShards "$preset"
   lap "$preset suite run"
 done
 
 echo "== arm64 and armhf: PITHY writes what the x86 build writes"
-cmake -S . -B build-arm-reference -DCMAKE_BUILD_TYPE=Release -DPITHY_TESTS=OFF >/dev/null
-cmake --build build-arm-reference -j "$jobs" --target PITHY >/dev/null
-boards=$(mktemp -d)
-trap 'rm -rf "$boards"' EXIT
+cmake -S . -B "$x86" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$x86" -j "$jobs" --target PITHY >/dev/null
 
 # PITHY.IDX holding a 16-bit number, low byte first.
 index() { printf "\\x$(printf %02x $(($2 & 255)))\\x$(printf %02x $((($2 >> 8) & 255)))" > "$1/PITHY.IDX"; }
@@ -105,10 +141,13 @@ for name in "${table[@]}"; do
   for ((run = 1; run <= runs; run++)); do
     declare -A code=()
     for build in x86 arm64 armhf; do
-      program=("$PWD/build-arm-reference/generator/PITHY")
+      program=("$PWD/$x86/generator/PITHY")
       [ "$build" = x86 ] || program=("${emulator[$build]}" "$PWD/build-$build/generator/PITHY")
       code[$build]=0
-      (cd "$boards/$build-$name" && "${program[@]}" > "../$build-$name.out" 2>&1) || code[$build]=$?
+      # Each copy runs in the same folder: a run-time error line names the host path it tried.
+      mv "$boards/$build-$name" "$boards/board"
+      (cd "$boards/board" && "${program[@]}" > "../$build-$name.out" 2>&1) || code[$build]=$?
+      mv "$boards/board" "$boards/$build-$name"
     done
     for preset in arm64 armhf; do
       if ! diff -r "$boards/x86-$name" "$boards/$preset-$name" || ! cmp "$boards/x86-$name.out" "$boards/$preset-$name.out" ||

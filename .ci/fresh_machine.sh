@@ -7,7 +7,9 @@
 #     show the sample bulletin.
 #   - The second must pass every test with GoogleTest built from /usr/src/googletest.
 #   - With no GoogleTest at all, the second must stop at configure with a line naming the package.
-# Runs as root (the mount namespace needs it):  bash .ci/fresh_machine.sh
+# Runs as root (the mount namespace needs it):  bash .ci/fresh_machine.sh [TREE]
+# TREE: a source tree to run them in instead of a fresh clone, in a folder only root may enter
+# (.ci/release.sh passes the unpacked source release, so one build serves both checks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail() { echo "fresh_machine: $*" >&2; exit 1; }
@@ -24,8 +26,9 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 # The README's commands, exactly as written there: the first two lines of its first code block.
-first=$(awk '/^```/ { n++; next } n == 1 { print }' README.md | sed -n 1p)
-second=$(awk '/^```/ { n++; next } n == 1 { print }' README.md | sed -n 2p)
+mapfile -t commands < <(awk '/^```/ { n++; next } n == 1 { print }' README.md)
+[ ${#commands[@]} -eq 2 ] || fail "the README's first code block holds ${#commands[@]} lines, not its 2 commands"
+first=${commands[0]} second=${commands[1]}
 case "$first" in *PITHY.ASC*) ;; *) fail "README's first command does not show PITHY.ASC: $first" ;; esac
 case "$second" in *ctest*) ;; *) fail "README's second command runs no tests: $second" ;; esac
 
@@ -49,8 +52,14 @@ run_hidden() {  # folder command-line path...
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 chmod 700 "$scratch"
-git clone -q "$PWD" "$scratch/pithy"
-checkout=$scratch/pithy
+if [ $# -gt 0 ]; then
+  checkout=$(cd "$1" && pwd)
+  [ "$(stat -c %a "$(dirname "$checkout")")" = 700 ] || fail "$checkout is not in a folder only root may enter"
+  [ ! -e "$checkout/build" ] || fail "$checkout has been built in already"
+else
+  git clone -q "$PWD" "$scratch/pithy"
+  checkout=$scratch/pithy
+fi
 
 echo "== fresh machine: the README's first command (no GoogleTest at all), in $checkout"
 start=${EPOCHREALTIME/./}

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Release checks: lintian accepts the Debian package (no error, no warning), and the source
 # tarball holds exactly the files git tracks and, unpacked in an empty folder, builds and passes
-# its tests with the README's two commands.
+# its tests with the README's two commands as a newcomer runs them on a fresh machine
+# (.ci/fresh_machine.sh: a folder only root may enter, the installed GoogleTest hidden).
 #   bash .ci/release.sh [BUILD_DIR]      default build
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +24,6 @@ fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-chmod 755 "$scratch"  # the tests run the built programs as an unprivileged user too
 
 echo "== the Debian package under lintian"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -48,17 +48,13 @@ if ! diff -u "$scratch/tracked" "$scratch/packed" > "$scratch/difference"; then
 fi
 echo "$(basename "$tarball"): exactly the $(wc -l < "$scratch/packed") tracked files"
 
-echo "== the source tarball unpacked in an empty folder, with the README's two commands"
-mkdir "$scratch/empty"
+echo "== the source tarball unpacked in an empty folder: the README's two commands as on a fresh machine"
+mkdir -m 700 "$scratch/empty"
 tar xzf "$tarball" -C "$scratch/empty"
 [ "$(ls -A "$scratch/empty")" = "$top" ] || fail "the tarball does not unpack into one folder $top"
-# The first sh block of the README holds the two commands.
-mapfile -t commands < <(awk '/^```sh$/ { inside = 1; next } inside && /^```$/ { exit } inside' README.md)
-[ ${#commands[@]} -eq 2 ] || fail "the README's first sh block holds ${#commands[@]} commands, not 2"
-for command in "${commands[@]}"; do
-  echo "\$ $command"
-  (cd "$scratch/empty/$top" && bash -o pipefail -c "$command") || fail "the README's command failed in the unpacked tarball"
-done
+# The release's own tree is the fresh machine's checkout: a folder only root may enter, the
+# installed GoogleTest hidden (the checkout's build uses it), GoogleTest from its sources.
+bash .ci/fresh_machine.sh "$scratch/empty/$top" || fail "the README's commands failed in the unpacked tarball"
 
 echo "== the unpacked release makes the same source tarball (no git there)"
 (cd "$scratch/empty/$top" && cpack --config build/CPackSourceConfig.cmake -B build >/dev/null) ||

@@ -3,7 +3,9 @@
 # The Windows build, tested where it runs: the three programs cross-compiled with mingw-w64, the
 # test suite cross-compiled (GoogleTest from its Debian sources) and run under Wine by ctest, then
 # the Windows programs against the Linux build on the same boards (tests/windows_e2e.sh). The
-# console side (PITHYCFG.exe in tmux, the ZIP) is .ci/windows_console.sh.
+# console side (PITHYCFG.exe in tmux, the ZIP) is .ci/windows_console.sh. The preset's folder
+# builds the test suite too, after the preset's own build, so the programs' objects are compiled
+# once for both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,9 +31,9 @@ echo "== Windows: the programs (the windows preset)"
 cmake --preset windows && cmake --build --preset windows -j8
 
 echo "== Windows: the test suite under Wine"
-cmake --preset windows -B build-windows-tests -DPITHY_TESTS=ON
-cmake --build build-windows-tests -j8
-ctest --test-dir build-windows-tests --output-on-failure -j8 --timeout 300
+cmake --preset windows -DPITHY_TESTS=ON
+cmake --build --preset windows -j8
+ctest --test-dir build-windows --output-on-failure -j8 --timeout 300
 
 echo "== Windows: the programs under Wine against the Linux build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j8

@@ -9,6 +9,7 @@
 # the Task Scheduler examples.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source .ci/programs.sh
 
 need=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
@@ -35,15 +36,14 @@ fail() {
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs" --target PITHY PITHYCFG
-cmake --preset windows >/dev/null
+# The preset's folder with the test suite in it, as .ci/windows.sh leaves it.
+cmake --preset windows -DPITHY_TESTS=ON >/dev/null
 cmake --build --preset windows -j"$jobs"
-cmake --preset windows -B build-windows-tests -DPITHY_TESTS=ON >/dev/null
-cmake --build build-windows-tests -j"$jobs" --target pithy_tests
 timeout 120 wine wineboot --init >/dev/null 2>&1 || fail "wine cannot set up its prefix"
 
 echo "== the Windows console: the presenter on console screen buffers, under Wine on a terminal"
 log="$work/presenter.log"
-timeout 120 script -qec "wine build-windows-tests/tests/pithy_tests.exe --gtest_filter='ConsolePresenterOnABuffer.*' > '$log' 2>&1" /dev/null < /dev/null > /dev/null || true
+timeout 120 script -qec "wine build-windows/tests/pithy_tests.exe --gtest_filter='ConsolePresenterOnABuffer.*' > '$log' 2>&1" /dev/null < /dev/null > /dev/null || true
 grep -v '^\[ *\(RUN\|OK\) ' "$log" || true
 grep -q '^\[  PASSED  \] [1-9][0-9]* tests\?\.' "$log" || fail "the presenter tests did not pass"
 ! grep -q '^\[  \(FAILED\|SKIPPED\) \]' "$log" || fail "a presenter test failed or was skipped"
@@ -82,8 +82,10 @@ echo "== the Windows ZIP"
 zip=build-windows/pithy-4.65-windows-x64.zip
 listing=$(cmake -E tar tf "$zip")
 ! grep -v '^PITHY/' <<< "$listing" || fail "the ZIP holds more than its folder PITHY"
-mapfile -t programs < <(find build-windows -mindepth 2 -maxdepth 2 -name '*.exe' -printf '%f\n' | sed 's/\.exe$//' | sort)
-[ ${#programs[@]} -ge 3 ] || fail "the Windows build made only ${programs[*]}"
+programs=("${pithy_programs[@]##*/}")
+for program in "${pithy_programs[@]}"; do
+  [ -f "build-windows/$program.exe" ] || fail "the Windows build did not make $program.exe"
+done
 expected=(README.TXT LICENSE.TXT CHANGES.TXT examples/PITHY.BBS examples/PITHY.CFG
           examples/schedule/pithy-task.xml examples/schedule/pithy-schtasks.cmd)
 for program in "${programs[@]}"; do

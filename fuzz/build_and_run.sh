@@ -50,19 +50,31 @@ for target in "${targets[@]}"; do
 done
 [ -n "${FUZZ_BUILD_ONLY:-}" ] && exit 0
 
+# The targets run side by side, as many at once as there are processors: each is one process
+# on one processor for its fixed time, so a run does the same work as one after the other.
+runFuzzer() {  # TARGET: runs it, its log in $out/TARGET.log; 0 when it found nothing
+  local target=$1 work="$out/work/$1"
+  mkdir -p "$work"
+  "$out/${target}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=8192 \
+    -print_final_stats=1 -artifact_prefix="$out/artifacts/${target}-" "$work" "$here/corpus/$target" \
+    2>"$out/${target}.log"
+}
+at_once=$(nproc)
+declare -A fuzzer=()
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do wait -n || true; done
+  echo "== running ${target}_fuzz for ${seconds} s"
+  runFuzzer "$target" &
+  fuzzer[$target]=$!
+done
 status=0
 for target in "${targets[@]}"; do
-  work="$out/work/$target"
-  mkdir -p "$work"
-  echo "== running ${target}_fuzz for ${seconds} s"
-  if ! "$out/${target}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=8192 \
-       -print_final_stats=1 -artifact_prefix="$out/artifacts/${target}-" "$work" "$here/corpus/$target" \
-       2>"$out/${target}.log"; then
+  if ! wait "${fuzzer[$target]}"; then
     echo "!! ${target}_fuzz found a fault; see $out/${target}.log and $out/artifacts/"
     tail -40 "$out/${target}.log"
     status=1
   else
-    grep -E "stat::number_of_executed_units|cov:" "$out/${target}.log" | tail -2
+    echo "-- ${target}_fuzz: $(grep -E "stat::number_of_executed_units|cov:" "$out/${target}.log" | tail -2 | tr -s ' \n' ' ')"
   fi
 done
 exit $status

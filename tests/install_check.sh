@@ -6,12 +6,14 @@
 #   bash tests/install_check.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build}
+source "$(dirname "$0")/../.ci/programs.sh"
+programs=("${pithy_programs[@]##*/}")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "install_check: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-for program in PITHY PITHYCFG CFGUPDAT; do
+for program in "${programs[@]}"; do
   [ -x "$scratch/prefix/bin/$program" ] || fail "bin/$program is not installed"
   [ -f "$scratch/prefix/share/man/man1/$program.1.gz" ] || fail "the manual page of $program is not installed"
 done
@@ -25,9 +27,9 @@ done
 (cd "$build" && cpack -G DEB >/dev/null) || fail "cpack could not build the package"
 deb=$(ls "$build"/pithy_*.deb | head -n 1)
 dpkg -x "$deb" "$scratch/root"
-for path in usr/bin/PITHY usr/bin/PITHYCFG usr/bin/CFGUPDAT usr/share/man/man1/PITHY.1.gz \
-            usr/share/man/man1/PITHYCFG.1.gz usr/share/man/man1/CFGUPDAT.1.gz \
-            usr/share/doc/pithy/copyright usr/share/doc/pithy/changelog.gz \
+packaged=()
+for program in "${programs[@]}"; do packaged+=("usr/bin/$program" "usr/share/man/man1/$program.1.gz"); done
+for path in "${packaged[@]}" usr/share/doc/pithy/copyright usr/share/doc/pithy/changelog.gz \
             usr/share/doc/pithy/examples/PITHY.CFG usr/share/doc/pithy/examples/PITHY.BBS; do
   [ -e "$scratch/root/$path" ] || fail "the package lacks $path"
 done
@@ -40,7 +42,7 @@ fi
 
 # The programs carry the C++ runtime in them: a run loads neither libstdc++ nor libgcc_s, and the
 # package depends on neither.
-for program in PITHY PITHYCFG CFGUPDAT; do
+for program in "${programs[@]}"; do
   needed=$(readelf -d "$scratch/prefix/bin/$program" | awk '/NEEDED/ { print $NF }')
   case "$needed" in *libstdc++*|*libgcc_s*) fail "$program loads the shared C++ runtime: $needed" ;; esac
 done
