@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/command_output.h"
 #include "tests/support/editor_board.h"
 
 namespace pithy {
@@ -24,17 +25,8 @@ namespace {
 
 #ifdef PITHYCFG_PROGRAM
 
+using testing::commandOutput;
 using testing::TempDir;
-
-std::string commandOutput(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
 
 bool eventually(const std::function<bool()>& condition) {
   for (int i = 0; i < 100; ++i) {

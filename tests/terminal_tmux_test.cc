@@ -16,24 +16,15 @@
 #include "common/test_console.h"
 #include "generator/generator_run.h"
 #include "tests/support/board.h"
+#include "tests/support/command_output.h"
 #include "tests/support/terminal_model.h"
 
 namespace pithy {
 namespace {
 
+using testing::commandOutput;
 using testing::TempDir;
 using testing::TerminalModel;
-
-std::string commandOutput(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
 
 bool tmuxInstalled() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 

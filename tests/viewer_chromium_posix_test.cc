@@ -19,24 +19,15 @@
 #include "common/test_console.h"
 #include "generator/generator_run.h"
 #include "tests/support/board.h"
+#include "tests/support/command_output.h"
 #include "tests/support/temp_dir.h"
 #include "viewer/page_output.h"
 
 namespace pithy {
 namespace {
 
+using testing::commandOutput;
 using testing::TempDir;
-
-std::string commandOutput(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
 
 std::string chromium() {
   std::string path = commandOutput("command -v chromium || command -v chromium-browser");

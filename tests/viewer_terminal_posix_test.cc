@@ -14,6 +14,7 @@
 
 #include "common/caller_terminal.h"
 #include "common/cp437.h"
+#include "tests/support/command_output.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_model.h"
@@ -21,19 +22,9 @@
 namespace pithy {
 namespace {
 
+using testing::commandOutput;
 using testing::TempDir;
 using testing::TerminalModel;
-
-std::string commandOutput(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
 
 char32_t glyphOf(std::uint8_t code) {
   TerminalModel one(1, 2);
