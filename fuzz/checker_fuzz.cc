@@ -22,21 +22,13 @@
 #include "common/host_console.h"
 #include "common/quote_file.h"
 #include "common/test_console.h"
+#include "fuzz/fuzzed_file.h"
 #include "fuzz/scratch_folder.h"
 
+using pithy::fuzzing::fileFrom;
 using pithy::fuzzing::require;
 
 namespace {
-
-constexpr std::size_t longFileBytes = 70000;
-
-std::string fileFrom(const std::uint8_t* data, std::size_t size, bool repeated) {
-  std::string body(reinterpret_cast<const char*>(data), size);
-  if (!repeated || body.empty()) return body;
-  std::string file;
-  while (file.size() < longFileBytes) file += body;
-  return file;
-}
 
 std::vector<pithy::ScannedLine> readerLines() {
   std::vector<pithy::ScannedLine> lines;

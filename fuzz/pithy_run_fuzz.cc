@@ -21,17 +21,18 @@
 #include "common/config_record.h"
 #include "common/host_console.h"
 #include "common/test_console.h"
+#include "fuzz/fuzzed_file.h"
 #include "fuzz/quote_model.h"
 #include "fuzz/scratch_folder.h"
 #include "generator/generator_run.h"
 
+using pithy::fuzzing::longFileBytes;
 using pithy::fuzzing::require;
 namespace model = pithy::model;
 
 namespace {
 
 constexpr std::size_t headerBytes = 3;
-constexpr std::size_t longFileBytes = 70000;
 const std::set<std::string> boardFiles = {"PITHY.CFG", "PITHY.BBS", "PITHY.IDX",
                                           "PITHY.ANS", "PITHY.ASC", "PITHY.AVT"};
 

@@ -11,22 +11,14 @@
 #include <string>
 
 #include "common/quote_file.h"
+#include "fuzz/fuzzed_file.h"
 #include "fuzz/quote_model.h"
 #include "fuzz/scratch_folder.h"
 
+using pithy::fuzzing::fileFrom;
 using pithy::fuzzing::require;
 
 namespace {
-
-constexpr std::size_t longFileBytes = 70000;
-
-std::string fileFrom(const std::uint8_t* data, std::size_t size, bool repeated) {
-  std::string body(reinterpret_cast<const char*>(data), size);
-  if (!repeated || body.empty()) return body;
-  std::string file;
-  while (file.size() < longFileBytes) file += body;
-  return file;
-}
 
 void checkLineByLine(const std::vector<pithy::model::ModelLine>& lines) {
   pithy::QuoteFile file("PITHY.BBS");

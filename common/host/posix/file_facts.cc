@@ -9,32 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <climits>
-
 #include "common/dos_path.h"
+#include "common/host/posix/symbolic_links.h"
 #include "common/utf8_to_cp437.h"
 
 namespace pithy {
 namespace {
 
-constexpr int maxLinkHops = 40;
-
 bool mayAccess(const std::string& path, int mode) {
   return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
-}
-
-std::string followLinks(std::string path) {
-  for (int hops = 0; hops < maxLinkHops; ++hops) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::array<char, PATH_MAX> target{};
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
-    if (n <= 0) return path;
-    std::string next(target.data(), static_cast<std::size_t>(n));
-    path = next.front() == '/' ? next : folderOf(path).append("/").append(next);
-  }
-  return path;
 }
 
 FileKind kindOf(const struct stat& st) {
@@ -50,7 +33,7 @@ FileFacts fileFacts(const std::string& hostName) {
   FileFacts facts;
   struct stat st;
   facts.symbolicLink = ::lstat(hostName.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-  facts.target = hostFullPath(facts.symbolicLink ? followLinks(hostName) : hostName);
+  facts.target = hostFullPath(facts.symbolicLink ? resolveLinks(hostName) : hostName);
   if (::stat(hostName.c_str(), &st) != 0) return facts;
   facts.kind = kindOf(st);
   facts.size = static_cast<std::uint64_t>(st.st_size);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/dos_path.h"
+#include "common/host/posix/symbolic_links.h"
 
 namespace pithy {
 namespace {
@@ -119,20 +120,6 @@ struct TemporaryFileTable {
 };
 
 TemporaryFileTable temporaryFiles;
-
-// Follows symbolic links to the file that a write should replace.
-std::string resolveLinks(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::array<char, PATH_MAX> target{};
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
-    if (n <= 0) return path;
-    std::string next(target.data(), static_cast<std::size_t>(n));
-    path = next.front() == '/' ? next : directoryOf(path).append("/").append(next);
-  }
-  return path;
-}
 
 // Sends a file's or a folder's contents from the page cache to the disk. A power cut soon after a
 // rename can otherwise leave the new name on an empty file on file systems that do not write out a
