@@ -145,7 +145,8 @@ void storeSixteenCells(PageCell* cells, const PageCell* before, std::span<const 
     const std::uint64_t mask = firstCellsOfWord[inText];
     std::uint64_t old = 0;
     std::memcpy(&old, static_cast<const void*>(before + 4 * word), sizeof old);
-    const std::uint64_t value = ((spreadFourBytes(text.data() + 4 * word) | attributes) & mask) | (old & ~mask);
+    const std::uint64_t value =
+        ((spreadFourBytes(text.data() + 4 * word) | attributes) & mask) | (old & ~mask);
     std::memcpy(static_cast<void*>(cells + 4 * word), &value, sizeof value);
   }
 }
@@ -206,6 +207,17 @@ void CallerTerminal::storeTextAlongRow(std::span<const std::uint8_t> text) {
   }
   for (; done < text.size(); ++done) cells[column + done] = PageCell{text[done], attribute};
   wroteAlongRow(column_ + static_cast<int>(text.size()));
+}
+
+// ^Y c n. Fast path: a glyph repeated a few times, the usual run of Avatar art, is text of that
+// many copies; anything else goes as writeRepeated writes a pattern.
+ParserFlow CallerTerminal::repeatCharacter(std::uint8_t character, unsigned times) {
+  if (times == 0 || times > textReadAhead || insertMode_ || character == 0x00 || isActingControl(character)) {
+    return writeRepeated(std::span(&character, 1), times);
+  }
+  std::array<std::uint8_t, 2 * textReadAhead> copies;  // and what text may read past them
+  copies.fill(character);
+  return text(std::span<const std::uint8_t>(copies).first(times));
 }
 
 // One character `times` times, as text: a row's worth of copies at a time.
@@ -393,7 +405,7 @@ void CallerTerminal::selectGraphicRendition(const ControlSequence& sequence) {
 void CallerTerminal::setRendition(Rendition rendition) {
   rendition_ = rendition;
   attribute_ = (rendition & (reverseBit | concealedBit)) == 0 ? static_cast<std::uint8_t>(rendition)
-                                                               : attributeOf(rendition);
+                                                              : attributeOf(rendition);
 }
 
 void CallerTerminal::eraseInDisplay(std::uint32_t mode) {
@@ -429,6 +441,15 @@ void CallerTerminal::eraseInLine(std::uint32_t mode) {
 // ---- AVATAR
 
 ParserFlow CallerTerminal::avatar(const AvatarCommand& command) {
+  // The two commands of nearly every run of Avatar art first: its attribute, then its cells.
+  if (command.afterControlV && command.command == avatarSetAttribute) {
+    insertMode_ = false;
+    setAvatarAttribute(command.arguments[0]);
+    return ParserFlow::goOn;
+  }
+  if (!command.afterControlV && command.command == AvatarCommand::repeatCharacter && !scrollPending_) {
+    return repeatCharacter(command.arguments[0], command.arguments[1]);
+  }
   const bool attributeOnly =
       command.afterControlV && (command.command == avatarSetAttribute || command.command == avatarBlinkOn);
   if (scrollPending_ && !attributeOnly) return stopAtRowLimit();

@@ -70,7 +70,7 @@ inline constexpr std::string_view rowLimitNotice =
     "The page stops here, at 10000 rows: the rest of the file is not shown.";
 inline constexpr std::uint8_t noticeAttribute = 0x70;  // black on light gray
 
-class CallerTerminal : public ParserActions {
+class CallerTerminal final : public ParserActions {
  public:
   static constexpr std::uint8_t startAttribute = 0x07;        // light gray on black
   static constexpr std::uint8_t avatarClearAttribute = 0x03;  // cyan on black
@@ -104,6 +104,7 @@ class CallerTerminal : public ParserActions {
   void storeTextAlongRow(std::span<const std::uint8_t> text);
   ParserFlow insertText(std::span<const std::uint8_t> bytes);
   ParserFlow writeCopies(std::uint8_t character, unsigned times);
+  ParserFlow repeatCharacter(std::uint8_t character, unsigned times);
   ParserFlow lineFeed();
   ParserFlow writeRepeated(std::span<const std::uint8_t> pattern, unsigned times);
   ParserFlow stopAtRowLimit();

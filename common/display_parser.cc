@@ -170,7 +170,8 @@ std::uint64_t shortSequenceBytes(const std::uint8_t* at, const std::uint8_t* end
 }  // namespace
 
 DisplayParser::DisplayParser(ParserActions& actions, bool rememberSequences) : actions_(actions) {
-  if (rememberSequences) remembered_ = std::make_unique<RememberedSequence[]>(std::size_t{1} << rememberedSlotBits);
+  if (rememberSequences)
+    remembered_ = std::make_unique<RememberedSequence[]>(std::size_t{1} << rememberedSlotBits);
 }
 
 std::size_t DisplayParser::feed(std::span<const std::uint8_t> bytes) {
@@ -179,7 +180,8 @@ std::size_t DisplayParser::feed(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* at = begin;
   while (at < end && !finished_) {
     if (state_ == State::ground) {
-      const std::uint8_t* run = textRunEnd(at, end);
+      // A command or a control is most often not text: the run is looked for only from text.
+      const std::uint8_t* run = textBytes[*at] ? textRunEnd(at, end) : at;
       if (run > at) {
         if (static_cast<std::size_t>(end - run) >= textReadAhead) {
           dispatch(actions_.text(std::span(at, run)));

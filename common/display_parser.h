@@ -104,14 +104,15 @@ class DisplayParser {
 
   // A short control sequence as it was read before, by its bytes after ESC [.
   struct alignas(64) RememberedSequence {  // one cache line
-    std::uint64_t bytes = 0;                // none is 0: a sequence's final byte is never 0
+    std::uint64_t bytes = 0;               // none is 0: a sequence's final byte is never 0
     ControlSequence sequence;
   };
   static constexpr int rememberedSlotBits = 9;
 
   void handOverTextAtTheEnd(const std::uint8_t* from, const std::uint8_t* to, const std::uint8_t* end);
   std::size_t takeShortSequence(const std::uint8_t* at, const std::uint8_t* end);
-  void remember(RememberedSequence& slot, std::uint64_t bytes, const std::uint8_t* at, const std::uint8_t* end);
+  void remember(RememberedSequence& slot, std::uint64_t bytes, const std::uint8_t* at,
+                const std::uint8_t* end);
   const std::uint8_t* readParameters(const std::uint8_t* at, const std::uint8_t* end);
   std::size_t takeWholeAvatarCommand(const std::uint8_t* at, const std::uint8_t* end);
   void takeInGround(std::uint8_t byte);
