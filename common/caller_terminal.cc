@@ -35,6 +35,7 @@ constexpr std::uint8_t avatarClearArea = 0x0C;
 constexpr std::uint8_t avatarFillArea = 0x0D;
 constexpr std::uint8_t avatarDeleteCharacter = 0x0E;
 constexpr std::uint8_t avatarRepeatPattern = 0x19;
+constexpr std::size_t maxAvatarPattern = 255;  // its length is one byte
 
 // ANSI colour numbers give red 1, green 2, blue 4; the PC attribute has blue 1, green 2, red 4.
 constexpr std::uint8_t pcColour(std::uint32_t ansiColour) {
@@ -313,6 +314,10 @@ ParserFlow CallerTerminal::writeRepeated(std::span<const std::uint8_t> pattern, 
     }
     return ParserFlow::goOn;
   }
+  // A pattern with line ends in it goes piece by piece, from a copy that text may read past.
+  std::array<std::uint8_t, maxAvatarPattern + textReadAhead> held{};
+  std::copy(pattern.begin(), pattern.end(), held.begin());
+  pattern = std::span<const std::uint8_t>(held).first(pattern.size());
   for (unsigned time = 0; time < times; ++time) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= pattern.size(); ++i) {
