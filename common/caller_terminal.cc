@@ -580,8 +580,8 @@ std::span<PageCell> CallerTerminal::rowBeingWritten() {
 
 void CallerTerminal::fillArea(Area area, PageCell cell) {
   for (int row = area.top; row <= area.bottom; ++row) {
-    fillCells(screenRow(row).subspan(static_cast<std::size_t>(area.left),
-                                     static_cast<std::size_t>(area.right - area.left + 1)),
+    const int width = area.right - area.left + 1;
+    fillCells(screenRow(row).subspan(static_cast<std::size_t>(area.left), static_cast<std::size_t>(width)),
               cell);
   }
 }

@@ -163,7 +163,8 @@ std::uint64_t shortSequenceBytes(const std::uint8_t* at, const std::uint8_t* end
   const int finalShift = std::countr_zero(other) - 7;  // the first other byte's lowest bit
   const auto finalByte = static_cast<std::uint8_t>(word >> finalShift);
   if (finalByte < 0x40 || finalByte > 0x7E) return 0;
-  length = static_cast<std::size_t>(finalShift / 8 + 1);
+  const int bytesUpToTheFinal = finalShift / 8 + 1;
+  length = static_cast<std::size_t>(bytesUpToTheFinal);
   return word & (~std::uint64_t{0} >> (56 - finalShift));  // the bytes up to the final one
 }
 
