@@ -57,10 +57,7 @@ void CallerPage::growTo(int count, PageCell fill) {
   while (static_cast<int>(blocks_.size()) * rowsPerBlock < count)
     blocks_.push_back(blank);  // one copy a block
   if (fill != blankPageCell) {
-    for (int row = rows_; row < count; ++row) {
-      const std::span<PageCell> cells = rowToWrite(row);
-      std::fill(cells.begin(), cells.end(), fill);
-    }
+    for (int row = rows_; row < count; ++row) fillCells(rowToWrite(row), fill);
   }
   rows_ = count;
 }
@@ -69,7 +66,7 @@ void CallerPage::appendLine(std::string_view text, std::uint8_t attribute, int n
   const int line = std::max(rowsInUse(), notBefore);
   ensureRows(line + 1);
   std::span<PageCell> cells = rowToWrite(line);
-  std::fill(cells.begin(), cells.end(), PageCell{' ', attribute});
+  fillCells(cells, PageCell{' ', attribute});
   const std::size_t length = std::min(text.size(), cells.size());
   for (std::size_t i = 0; i < length; ++i) cells[i].character = static_cast<std::uint8_t>(text[i]);
 }

@@ -25,6 +25,15 @@ struct PageCell {
 
 inline constexpr PageCell blankPageCell{};
 
+// Every cell of `cells` made `cell`. Written field by field, which the compiler turns into wide
+// stores; std::fill stores one cell at a time.
+inline void fillCells(std::span<PageCell> cells, PageCell cell) {
+  for (PageCell& each : cells) {
+    each.character = cell.character;
+    each.attribute = cell.attribute;
+  }
+}
+
 // A cell shows nothing but its background: a blank character (NUL, space or the code page's
 // non-breaking space) in any foreground.
 bool showsOnlyBackground(PageCell cell);

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <type_traits>
 
 namespace pithy {
 namespace {
@@ -32,10 +35,71 @@ constexpr std::uint8_t avatarClearArea = 0x0C;
 constexpr std::uint8_t avatarFillArea = 0x0D;
 constexpr std::uint8_t avatarDeleteCharacter = 0x0E;
 constexpr std::uint8_t avatarRepeatPattern = 0x19;
+constexpr std::size_t maxAvatarPattern = 255;  // its length is one byte
 
 // ANSI colour numbers give red 1, green 2, blue 4; the PC attribute has blue 1, green 2, red 4.
-std::uint8_t pcColour(std::uint32_t ansiColour) {
+constexpr std::uint8_t pcColour(std::uint32_t ansiColour) {
   return static_cast<std::uint8_t>(((ansiColour & 1) << 2) | (ansiColour & 2) | ((ansiColour & 4) >> 2));
+}
+
+// The rendition SGR sets, packed: bits 0-7 are the PC attribute it gives when it is neither
+// reversed nor concealed (foreground 0-2, bright 3, background 4-6, blink 7), bit 8 is reverse,
+// bit 9 concealed. The default is gray on black.
+constexpr std::uint16_t foregroundBits = 0x07;
+constexpr std::uint16_t brightBit = CallerTerminal::brightBit;
+constexpr std::uint16_t backgroundBits = 0x70;
+constexpr std::uint16_t blinkBit = CallerTerminal::blinkBit;
+constexpr std::uint16_t reverseBit = 0x100;
+constexpr std::uint16_t concealedBit = 0x200;
+constexpr std::uint16_t defaultRendition = CallerTerminal::startAttribute;
+
+// What an SGR parameter does to the rendition: the bits it keeps, then the bits it sets. Every
+// parameter that acts is below 50; 38 and 48 take arguments (an extended colour, which is not
+// shown) and are read apart; a parameter past the table does nothing.
+struct RenditionChange {
+  std::uint16_t keep = 0xFFFF;  // as given, a parameter that does nothing
+  std::uint16_t set = 0;
+  bool extendedColour = false;
+};
+constexpr std::uint32_t extendedForeground = 38;
+constexpr std::uint32_t extendedBackground = 48;
+constexpr std::uint32_t doesNothing = 63;
+
+constexpr std::array<RenditionChange, doesNothing + 1> renditionChanges = [] {
+  std::array<RenditionChange, doesNothing + 1> changes{};
+  const auto turn = [&](std::uint32_t on, std::uint32_t off, std::uint16_t bit) {
+    changes[on] = {static_cast<std::uint16_t>(~bit), bit};
+    changes[off] = {static_cast<std::uint16_t>(~bit), 0};
+  };
+  changes[0] = {0, defaultRendition};
+  turn(1, 22, brightBit);
+  turn(5, 25, blinkBit);
+  turn(7, 27, reverseBit);
+  turn(8, 28, concealedBit);
+  for (std::uint32_t colour = 0; colour < 8; ++colour) {
+    changes[30 + colour] = {static_cast<std::uint16_t>(~foregroundBits), pcColour(colour)};
+    changes[40 + colour] = {static_cast<std::uint16_t>(~backgroundBits),
+                            static_cast<std::uint16_t>(pcColour(colour) << 4)};
+  }
+  changes[39] = {static_cast<std::uint16_t>(~foregroundBits), defaultRendition & foregroundBits};
+  changes[49] = {static_cast<std::uint16_t>(~backgroundBits), defaultRendition & backgroundBits};
+  changes[extendedForeground].extendedColour = true;
+  changes[extendedBackground].extendedColour = true;
+  return changes;
+}();
+
+const RenditionChange& renditionChange(std::uint32_t parameter) {
+  return renditionChanges[std::min(parameter, doesNothing)];
+}
+
+// The attribute of a reversed or concealed rendition.
+std::uint8_t attributeOf(std::uint16_t rendition) {
+  const bool reverse = (rendition & reverseBit) != 0;
+  std::uint8_t foreground = (reverse ? rendition >> 4 : rendition) & foregroundBits;
+  const std::uint8_t background = (reverse ? rendition : rendition >> 4) & foregroundBits;
+  if ((rendition & brightBit) != 0) foreground |= brightBit;
+  if ((rendition & concealedBit) != 0) foreground = background;
+  return static_cast<std::uint8_t>(foreground | (background << 4) | (rendition & blinkBit));
 }
 
 // A parameter that counts: none or 0 is 1.
@@ -52,24 +116,72 @@ bool isActingControl(std::uint8_t byte) {
   return byte == bel || byte == backspace || byte == tab || byte == lineFeedByte || byte == carriageReturn;
 }
 
+// The four bytes at `bytes`, each in the low byte of a sixteen-bit lane: four cells' characters.
+std::uint64_t spreadFourBytes(const std::uint8_t* bytes) {
+  std::uint32_t four = 0;
+  std::memcpy(&four, bytes, sizeof four);
+  std::uint64_t lanes = four;
+  lanes = (lanes | lanes << 16) & 0x0000FFFF0000FFFFull;
+  return (lanes | lanes << 8) & 0x00FF00FF00FF00FFull;
+}
+
+// Sixteen cells from `cells` on: the first of them the text's bytes in `attribute` (all sixteen
+// when the text is longer), the rest as `before` holds them. The same steps whatever the text's
+// length, so that they take no branch on it: four cells are one word (on a little-endian host a
+// character in the low byte of each sixteen-bit lane, the attribute in the high one), and each
+// word is made of the new cells where the mask of its cells in the text is set and of the old
+// ones elsewhere. Bytes past the text are read (ParserActions::text allows textReadAhead of them)
+// but not shown. The old cells come from `before`, not from the page, so that no load waits for
+// the store of the text written just before.
+constexpr std::size_t sixteenCells = 16;
+constexpr std::array<std::uint64_t, 5> firstCellsOfWord = {0, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFFFFFF, ~0ull};
+
+void storeSixteenCells(PageCell* cells, const PageCell* before, std::span<const std::uint8_t> text,
+                       std::uint8_t attribute) {
+  static_assert(sixteenCells <= textReadAhead + 1);
+  static_assert(sizeof(PageCell) == 2 && std::is_trivially_copyable_v<PageCell>);
+  const std::uint64_t attributes = 0x0100010001000100ull * attribute;
+  for (std::size_t word = 0; word < sixteenCells / 4; ++word) {
+    const std::size_t inText = std::min(text.size() - std::min(text.size(), 4 * word), std::size_t{4});
+    const std::uint64_t mask = firstCellsOfWord[inText];
+    std::uint64_t old = 0;
+    std::memcpy(&old, static_cast<const void*>(before + 4 * word), sizeof old);
+    const std::uint64_t value =
+        ((spreadFourBytes(text.data() + 4 * word) | attributes) & mask) | (old & ~mask);
+    std::memcpy(static_cast<void*>(cells + 4 * word), &value, sizeof value);
+  }
+}
+
 }  // namespace
 
 // ---- text and lines
 
+// Fast path: the usual text of a display file, a few cells along the cursor's row that end before
+// the row does, once text has been written on that row, is stored at once. It skips the tests
+// that writeText and rowBeingWritten make on the way to the same store, and which this one makes
+// at the start: no insert mode, no scroll waiting, rowBefore_ the cursor's row as it was right of
+// the column, and that row the one written last.
 ParserFlow CallerTerminal::text(std::span<const std::uint8_t> bytes) {
+  const int pageRow = screenTop_ + row_;
+  if (bytes.size() <= sixteenCells && column_ + static_cast<int>(sixteenCells) < CallerPage::columns &&
+      rowBeforeOf_ == pageRow && column_ >= rowBeforeFrom_ && cachedPageRow_ == pageRow && !insertMode_ &&
+      !scrollPending_ && std::endian::native == std::endian::little) {
+    const auto column = static_cast<std::size_t>(column_);
+    storeSixteenCells(&cachedRow_[column], &rowBefore_[column], bytes, attribute_);
+    column_ += static_cast<int>(bytes.size());
+    rowBeforeFrom_ = column_;
+    return ParserFlow::goOn;
+  }
   return insertMode_ ? insertText(bytes) : writeText(bytes);
 }
 
-// Fast path: as many cells as fit on the cursor's row are stored in one loop, then the line
-// wraps. Each byte is one cell in the current attribute, whatever its value.
+// As many cells as fit on the cursor's row are stored at once, then the line wraps. Each byte is
+// one cell in the current attribute, whatever its value.
 ParserFlow CallerTerminal::writeText(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     if (scrollPending_) return stopAtRowLimit();
-    // The cells are bytes, which may alias anything: the loop works on copies of the members.
-    PageCell* const cells = screenRow(row_).data() + column_;
-    const std::uint8_t attribute = attribute_;
     const std::size_t fit = std::min(bytes.size(), static_cast<std::size_t>(CallerPage::columns - column_));
-    for (std::size_t i = 0; i < fit; ++i) cells[i] = PageCell{bytes[i], attribute};
+    storeTextAlongRow(bytes.first(fit));
     column_ += static_cast<int>(fit);
     bytes = bytes.subspan(fit);
     if (column_ == CallerPage::columns) {
@@ -80,19 +192,43 @@ ParserFlow CallerTerminal::writeText(std::span<const std::uint8_t> bytes) {
   return ParserFlow::goOn;
 }
 
-// One character `times` times, as writeText writes text: as many cells as fit on the row at once.
-ParserFlow CallerTerminal::writeCopies(std::uint8_t character, unsigned times) {
-  for (int left = static_cast<int>(times); left > 0;) {
-    if (scrollPending_) return stopAtRowLimit();
-    const std::span<PageCell> cells = screenRow(row_);
-    const int fit = std::min(left, CallerPage::columns - column_);
-    std::fill_n(cells.begin() + column_, fit, PageCell{character, attribute_});
-    column_ += fit;
-    left -= fit;
-    if (column_ == CallerPage::columns) {
-      column_ = 0;
-      lineFeed();
+// Text on the cursor's row from its column on, as far as the row goes. Fast path: sixteen cells
+// at a time, whatever the text's length, so that storing it takes no branch on the length; see
+// storeSixteenCells. Where sixteen cells would reach past the row, the rest goes cell by cell.
+void CallerTerminal::storeTextAlongRow(std::span<const std::uint8_t> text) {
+  const std::span<PageCell> cells = rowBeingWritten();
+  const auto column = static_cast<std::size_t>(column_);
+  // The cells are bytes, which may alias anything: the loops work on a copy of the attribute.
+  const std::uint8_t attribute = attribute_;
+  std::size_t done = 0;
+  if (std::endian::native == std::endian::little) {
+    for (; done < text.size() && column + done + sixteenCells <= cells.size(); done += sixteenCells) {
+      storeSixteenCells(&cells[column + done], &rowBefore_[column + done], text.subspan(done), attribute);
     }
+  }
+  for (; done < text.size(); ++done) cells[column + done] = PageCell{text[done], attribute};
+  wroteAlongRow(column_ + static_cast<int>(text.size()));
+}
+
+// ^Y c n. Fast path: a glyph repeated a few times, the usual run of Avatar art, is text of that
+// many copies; anything else goes as writeRepeated writes a pattern.
+ParserFlow CallerTerminal::repeatCharacter(std::uint8_t character, unsigned times) {
+  if (times == 0 || times > textReadAhead || insertMode_ || character == 0x00 || isActingControl(character)) {
+    return writeRepeated(std::span(&character, 1), times);
+  }
+  std::array<std::uint8_t, 2 * textReadAhead> copies;  // and what text may read past them
+  copies.fill(character);
+  return text(std::span<const std::uint8_t>(copies).first(times));
+}
+
+// One character `times` times, as text: a row's worth of copies at a time.
+ParserFlow CallerTerminal::writeCopies(std::uint8_t character, unsigned times) {
+  std::array<std::uint8_t, CallerPage::columns + textReadAhead> copies;  // and what text may read past
+  copies.fill(character);
+  for (unsigned left = times; left > 0;) {
+    const unsigned now = std::min<unsigned>(left, CallerPage::columns);
+    if (text(std::span<const std::uint8_t>(copies).first(now)) == ParserFlow::stop) return ParserFlow::stop;
+    left -= now;
   }
   return ParserFlow::goOn;
 }
@@ -158,8 +294,9 @@ ParserFlow CallerTerminal::writeRepeated(std::span<const std::uint8_t> pattern, 
   });
   if (pattern.size() == 1 && textAlone && !insertMode_) return writeCopies(pattern[0], times);
   if (textAlone && !pattern.empty()) {
-    std::array<std::uint8_t, 512> copies;  // as many copies as one run takes are filled in
-    const std::size_t perRun = std::min<std::size_t>(copies.size() / pattern.size(), times);
+    constexpr std::size_t copiesBytes = 512;
+    std::array<std::uint8_t, copiesBytes + textReadAhead> copies{};  // as text is handed over
+    const std::size_t perRun = std::min<std::size_t>(copiesBytes / pattern.size(), times);
     if (pattern.size() == 1) {
       std::fill_n(copies.begin(), perRun, pattern[0]);
     } else {
@@ -177,6 +314,10 @@ ParserFlow CallerTerminal::writeRepeated(std::span<const std::uint8_t> pattern, 
     }
     return ParserFlow::goOn;
   }
+  // A pattern with line ends in it goes piece by piece, from a copy that text may read past.
+  std::array<std::uint8_t, maxAvatarPattern + textReadAhead> held{};
+  std::copy(pattern.begin(), pattern.end(), held.begin());
+  pattern = std::span<const std::uint8_t>(held).first(pattern.size());
   for (unsigned time = 0; time < times; ++time) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= pattern.size(); ++i) {
@@ -230,42 +371,46 @@ ParserFlow CallerTerminal::sequence(const ControlSequence& sequence) {
 }
 
 void CallerTerminal::selectGraphicRendition(const ControlSequence& sequence) {
-  Rendition r = rendition_;
-  if (sequence.count == 0) r = Rendition{};
-  for (std::size_t i = 0; i < sequence.count; ++i) {
-    const std::uint32_t p = sequence.parameters[i];
-    // The colours first, as most parameters are colours (a range test each, no table jump).
-    if (p - 30 < 8) {
-      r.foreground = pcColour(p - 30);
-      continue;
+  const Rendition start = sequence.count == 0 ? defaultRendition : rendition_;
+  // Fast path: up to four parameters (nearly every SGR) are applied in a loop of a fixed length,
+  // with no test of how many came: a parameter past the count is taken as one that does
+  // nothing. When one of them is an extended colour, whose arguments are no parameters of their
+  // own, the loop below applies them instead.
+  constexpr std::size_t fixedParameters = 4;
+  if (sequence.count <= fixedParameters) {
+    Rendition r = start;
+    unsigned extendedColour = 0;
+    for (std::size_t i = 0; i < fixedParameters; ++i) {
+      const std::uint32_t past = 0u - static_cast<std::uint32_t>(i >= sequence.count);  // all ones
+      const RenditionChange& change = renditionChange(sequence.parameters[i] | past);
+      r = static_cast<Rendition>((r & change.keep) | change.set);
+      extendedColour |= static_cast<unsigned>(change.extendedColour);
     }
-    if (p - 40 < 8) {
-      r.background = pcColour(p - 40);
-      continue;
-    }
-    switch (p) {
-      case 0: r = Rendition{}; break;
-      case 1: r.bright = true; break;
-      case 5: r.blink = true; break;
-      case 7: r.reverse = true; break;
-      case 8: r.concealed = true; break;
-      case 22: r.bright = false; break;
-      case 25: r.blink = false; break;
-      case 27: r.reverse = false; break;
-      case 28: r.concealed = false; break;
-      case 39: r.foreground = Rendition{}.foreground; break;
-      case 49: r.background = Rendition{}.background; break;
-      case 38:
-      case 48:
-        // An extended colour: 5 and an index, or 2 and three components; none of them is an SGR
-        // of its own (a 5 there is no blink).
-        if (sequence.parameter(i + 1) == 5) i += 2;
-        else if (sequence.parameter(i + 1) == 2) i += 4;
-        break;
-      default: break;
+    if (extendedColour == 0) {
+      setRendition(r);
+      return;
     }
   }
+  Rendition r = start;
+  for (std::size_t i = 0; i < sequence.count; ++i) {
+    const RenditionChange& change = renditionChange(sequence.parameters[i]);
+    if (change.extendedColour) {
+      // 5 and an index, or 2 and three components; none of them is an SGR of its own (a 5
+      // there is no blink).
+      if (sequence.parameter(i + 1) == 5) i += 2;
+      else if (sequence.parameter(i + 1) == 2) i += 4;
+      continue;
+    }
+    r = static_cast<Rendition>((r & change.keep) | change.set);
+  }
   setRendition(r);
+}
+
+// The usual rendition, neither reversed nor concealed, holds its attribute as it is.
+void CallerTerminal::setRendition(Rendition rendition) {
+  rendition_ = rendition;
+  attribute_ = (rendition & (reverseBit | concealedBit)) == 0 ? static_cast<std::uint8_t>(rendition)
+                                                              : attributeOf(rendition);
 }
 
 void CallerTerminal::eraseInDisplay(std::uint32_t mode) {
@@ -301,6 +446,15 @@ void CallerTerminal::eraseInLine(std::uint32_t mode) {
 // ---- AVATAR
 
 ParserFlow CallerTerminal::avatar(const AvatarCommand& command) {
+  // The two commands of nearly every run of Avatar art first: its attribute, then its cells.
+  if (command.afterControlV && command.command == avatarSetAttribute) {
+    insertMode_ = false;
+    setAvatarAttribute(command.arguments[0]);
+    return ParserFlow::goOn;
+  }
+  if (!command.afterControlV && command.command == AvatarCommand::repeatCharacter && !scrollPending_) {
+    return repeatCharacter(command.arguments[0], command.arguments[1]);
+  }
   const bool attributeOnly =
       command.afterControlV && (command.command == avatarSetAttribute || command.command == avatarBlinkOn);
   if (scrollPending_ && !attributeOnly) return stopAtRowLimit();
@@ -326,12 +480,7 @@ ParserFlow CallerTerminal::avatarControlV(const AvatarCommand& command) {
   insertMode_ = command.command == avatarInsertMode;
   switch (command.command) {
     case avatarSetAttribute: setAvatarAttribute(a[0]); break;
-    case avatarBlinkOn: {
-      Rendition r = rendition_;
-      r.blink = true;
-      setRendition(r);
-      break;
-    }
+    case avatarBlinkOn: setRendition(rendition_ | blinkBit); break;
     case avatarUp: row_ = std::max(row_ - 1, 0); break;
     case avatarDown: row_ = std::min(row_ + 1, lastRow); break;
     case avatarLeft: column_ = std::max(column_ - 1, 0); break;
@@ -359,12 +508,9 @@ ParserFlow CallerTerminal::avatarControlV(const AvatarCommand& command) {
   return ParserFlow::goOn;
 }
 
+// The attribute's colours and brightness; its blink bit is cleared (blink is ^V ^B's).
 void CallerTerminal::setAvatarAttribute(std::uint8_t attribute) {
-  Rendition r;
-  r.foreground = attribute & 0x07;
-  r.bright = (attribute & brightBit) != 0;
-  r.background = (attribute >> 4) & 0x07;
-  setRendition(r);
+  setRendition(attribute & (foregroundBits | brightBit | backgroundBits));
 }
 
 // ^V ^J and ^V ^K: the number of lines, then top, left, bottom, right from 1.
@@ -421,10 +567,22 @@ std::span<PageCell> CallerTerminal::screenRowOnThePage(int row) {
   return cachedRow_;
 }
 
+// The cursor's row, for text written along it: rowBefore_ is made the row as it stands when it
+// is some other row's, or when the text goes back left of the text written last.
+std::span<PageCell> CallerTerminal::rowBeingWritten() {
+  const std::span<PageCell> cells = cellsOfScreenRow(row_);
+  if (rowBeforeOf_ != screenTop_ + row_ || column_ < rowBeforeFrom_) {
+    std::copy(cells.begin(), cells.end(), rowBefore_.begin());
+    rowBeforeOf_ = screenTop_ + row_;
+  }
+  return cells;
+}
+
 void CallerTerminal::fillArea(Area area, PageCell cell) {
   for (int row = area.top; row <= area.bottom; ++row) {
-    const std::span<PageCell> cells = screenRow(row);
-    std::fill(cells.begin() + area.left, cells.begin() + area.right + 1, cell);
+    const int width = area.right - area.left + 1;
+    fillCells(screenRow(row).subspan(static_cast<std::size_t>(area.left), static_cast<std::size_t>(width)),
+              cell);
   }
 }
 

@@ -51,6 +51,7 @@
 // terminal stops there and the page gets one more line, rowLimitNotice, to say so.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -69,7 +70,7 @@ inline constexpr std::string_view rowLimitNotice =
     "The page stops here, at 10000 rows: the rest of the file is not shown.";
 inline constexpr std::uint8_t noticeAttribute = 0x70;  // black on light gray
 
-class CallerTerminal : public ParserActions {
+class CallerTerminal final : public ParserActions {
  public:
   static constexpr std::uint8_t startAttribute = 0x07;        // light gray on black
   static constexpr std::uint8_t avatarClearAttribute = 0x03;  // cyan on black
@@ -91,23 +92,19 @@ class CallerTerminal : public ParserActions {
   std::uint8_t attribute() const { return attribute_; }
 
  private:
-  // What SGR sets; the attribute follows from it.
-  struct Rendition {
-    std::uint8_t foreground = 7;  // PC colour 0-7
-    std::uint8_t background = 0;  // PC colour 0-7
-    bool bright = false;
-    bool blink = false;
-    bool reverse = false;
-    bool concealed = false;
-  };
+  // What SGR sets, packed so that every SGR parameter is one and-or on it (the bits are laid out
+  // in caller_terminal.cc); the attribute follows from it.
+  using Rendition = std::uint16_t;
   struct Area {
     int top, left, bottom, right;  // screen rows and columns from 0, inclusive
   };
 
   // Text and lines.
   ParserFlow writeText(std::span<const std::uint8_t> bytes);
+  void storeTextAlongRow(std::span<const std::uint8_t> text);
   ParserFlow insertText(std::span<const std::uint8_t> bytes);
   ParserFlow writeCopies(std::uint8_t character, unsigned times);
+  ParserFlow repeatCharacter(std::uint8_t character, unsigned times);
   ParserFlow lineFeed();
   ParserFlow writeRepeated(std::span<const std::uint8_t> pattern, unsigned times);
   ParserFlow stopAtRowLimit();
@@ -124,21 +121,22 @@ class CallerTerminal : public ParserActions {
   void fillAreaFromCursor(std::uint8_t character, std::uint8_t rows, std::uint8_t columns);
   void deleteCharacter();
 
-  // The screen on the page.
+  // The screen on the page. Every change to a row goes through screenRow, but for text written
+  // along the cursor's row (writeText, writeCopies), which goes through rowBeingWritten and keeps
+  // rowBefore_ right.
   std::span<PageCell> screenRow(int row) {
+    rowBeforeOf_ = -1;
+    return cellsOfScreenRow(row);
+  }
+  std::span<PageCell> cellsOfScreenRow(int row) {
     // The row written last, most often: a page's rows never move once made.
     return screenTop_ + row == cachedPageRow_ ? cachedRow_ : screenRowOnThePage(row);
   }
   std::span<PageCell> screenRowOnThePage(int row);
+  std::span<PageCell> rowBeingWritten();
+  void wroteAlongRow(int end) { rowBeforeFrom_ = end; }
   void fillArea(Area area, PageCell cell);
-  void setRendition(const Rendition& rendition) {
-    rendition_ = rendition;
-    std::uint8_t foreground = rendition.reverse ? rendition.background : rendition.foreground;
-    const std::uint8_t background = rendition.reverse ? rendition.foreground : rendition.background;
-    if (rendition.bright) foreground |= brightBit;
-    if (rendition.concealed) foreground = background;
-    attribute_ = static_cast<std::uint8_t>(foreground | (background << 4) | (rendition.blink ? blinkBit : 0));
-  }
+  void setRendition(Rendition rendition);
   PageCell blankInCurrentAttribute() const { return PageCell{' ', attribute_}; }
 
   CallerPage& page_;
@@ -147,13 +145,18 @@ class CallerTerminal : public ParserActions {
   int column_ = 0;
   int savedRow_ = 0;
   int savedColumn_ = 0;
-  Rendition rendition_;
+  Rendition rendition_ = startAttribute;
   std::uint8_t attribute_ = startAttribute;
   bool insertMode_ = false;
   bool scrollPending_ = false;  // a line feed on the page's last row waits for what comes next
   int cachedPageRow_ = -1;      // the page row screenRow gave last, and its cells
   std::span<PageCell> cachedRow_;
   bool cutAtRowLimit_ = false;
+  // The cursor's row as it stood before text was written along it, right of the last text
+  // written (from column rowBeforeFrom_ on); rowBeforeOf_ is its page row, or -1 for none.
+  std::array<PageCell, CallerPage::columns> rowBefore_{};
+  int rowBeforeOf_ = -1;
+  int rowBeforeFrom_ = 0;
 };
 
 // A whole display file as a caller sees it.

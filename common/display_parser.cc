@@ -56,26 +56,79 @@ constexpr std::array<bool, 256> textBytes = [] {
   return table;
 }();
 
+// The value of each digit byte, separatorDigit for ';', notAParameterDigit for every other byte.
+constexpr std::uint8_t separatorDigit = 10;
+constexpr std::uint8_t notAParameterDigit = 11;
+constexpr std::array<std::uint8_t, 256> parameterDigits = [] {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(notAParameterDigit);
+  for (std::uint8_t digit = 0; digit < 10; ++digit) table['0' + digit] = digit;
+  table[';'] = separatorDigit;
+  return table;
+}();
+
+// The slot of ControlSequence::parameters that the parameters past the last one kept go to.
+constexpr std::size_t spareParameter = ControlSequence::maxParameters;
+
+// Digits and separators from `at` on into `parameters`, `index` being the parameter they go to
+// and `value` its number so far; returns the first other byte (or `end`). `value` is left to be
+// stored.
+//
+// The loop does not branch on whether a byte is a digit or a separator (which of the two comes
+// next cannot be foreseen): at every byte the number so far is stored in its parameter, a
+// separator moves on to the next parameter and starts it at 0, and a digit adds itself to the
+// number, which stops growing at maxValue. The parameters past the last one kept all go to the
+// spare slot, so they are read and dropped. What is stored is what reading digit by digit would
+// store.
+inline const std::uint8_t* readDigitsAndSeparators(const std::uint8_t* at, const std::uint8_t* end,
+                                                   std::uint16_t* parameters, std::size_t& index,
+                                                   std::uint32_t& value) {
+  std::size_t i = index;
+  std::uint32_t v = value;
+  for (; at < end && parameterDigits[*at] != notAParameterDigit; ++at) {
+    parameters[std::min(i, spareParameter)] = static_cast<std::uint16_t>(v);
+    const std::uint32_t digit = parameterDigits[*at];
+    const std::uint32_t separator = digit == separatorDigit ? 1 : 0;
+    i += separator;
+    v = std::min<std::uint32_t>(v * 10 + digit, ControlSequence::maxValue) & (separator - 1);
+  }
+  index = i;
+  value = v;
+  return at;
+}
+
 bool isParameterByte(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool isIntermediateByte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool isPrivateMarker(std::uint8_t byte) { return byte >= 0x3C && byte <= 0x3F; }
 
-// The end of the run of text bytes from `at`: every byte that is not text is below 20, so eight
-// bytes at a time are skipped while none of them is; the first byte below 20 is then looked up,
-// and the run goes on past it when it is text all the same (a control code shown as a glyph).
-// The same bytes as a loop over the table, with fewer branches a run.
-const std::uint8_t* textRunEnd(const std::uint8_t* at, const std::uint8_t* end) {
+// The bytes of a word below 20, each as its top bit. Exact for the lowest one: a borrow only
+// comes from a byte below 20, so none reaches the bytes below the first of them.
+std::uint64_t bytesBelow20(std::uint64_t word) {
   constexpr std::uint64_t eachByte = 0x0101010101010101ull;
+  return (word - 0x20 * eachByte) & ~word & (0x80 * eachByte);
+}
+
+// The end of the run of text bytes from `at`: every byte that is not text is below 20, so
+// sixteen bytes at a time are skipped while none of them is; the first byte below 20 is then
+// looked up, and the run goes on past it when it is text all the same (a control code shown as a
+// glyph). The same bytes as a loop over the table, with fewer branches a run: the two words of
+// sixteen bytes are looked at together, so a run shorter than that takes no branch on its length.
+const std::uint8_t* textRunEnd(const std::uint8_t* at, const std::uint8_t* end) {
   for (;;) {
-    if (std::endian::native == std::endian::little && end - at >= 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, at, sizeof word);
-      const std::uint64_t below20 = (word - 0x20 * eachByte) & ~word & (0x80 * eachByte);
-      if (below20 == 0) {
-        at += 8;
+    if (std::endian::native == std::endian::little && end - at >= 16) {
+      std::uint64_t words[2];
+      std::memcpy(words, at, sizeof words);
+      const std::uint64_t first = bytesBelow20(words[0]);
+      const std::uint64_t second = bytesBelow20(words[1]);
+      if ((first | second) == 0) {
+        at += 16;
         continue;
       }
-      at += std::countr_zero(below20) / 8;  // the first byte below 20: no borrow reaches it
+      // The first byte below 20 in the sixteen: in the second word only when the first has none
+      // (a count of 64 for it); added, not chosen, so that the choice takes no branch.
+      const int inFirst = std::countr_zero(first);
+      const int inSecond = std::countr_zero(second) & -static_cast<int>(first == 0);
+      at += (inFirst + inSecond) / 8;
     } else {
       while (at < end && *at >= 0x20) ++at;
       if (at == end) return at;
@@ -85,7 +138,42 @@ const std::uint8_t* textRunEnd(const std::uint8_t* at, const std::uint8_t* end) 
   }
 }
 
+// The bytes after ESC [ of a short control sequence at `at` (ESC [, at most seven digits and
+// separators, and a final byte), the first in the lowest byte, and in `length` how many they are;
+// 0 when there is none there: no final byte among the eight after ESC [, a byte of another kind
+// before it, fewer than ten bytes left, or a host that is not little-endian.
+//
+// The eight bytes are tested all at once: XOR with 30 makes the digits 0-9 and ';' 0B; a byte is
+// "other" when that is at least 10 and not 0B. Both tests are made on the low seven bits of each
+// byte, so that no carry passes from one byte to the next, and a byte with its top bit set counts
+// as at least 10.
+std::uint64_t shortSequenceBytes(const std::uint8_t* at, const std::uint8_t* end, std::size_t& length) {
+  if (std::endian::native != std::endian::little || end - at < 10) return 0;
+  constexpr std::uint64_t eachByte = 0x0101010101010101ull;
+  constexpr std::uint64_t topBits = 0x80 * eachByte;
+  constexpr std::uint64_t lowBits = 0x7F * eachByte;
+  std::uint64_t word = 0;
+  std::memcpy(&word, at + 2, sizeof word);
+  const std::uint64_t digits = word ^ (0x30 * eachByte);
+  const std::uint64_t atLeastTen = (((digits & lowBits) + (0x76 * eachByte)) | digits) & topBits;
+  const std::uint64_t separators = digits ^ (0x0B * eachByte);
+  const std::uint64_t separator = ~(((separators & lowBits) + lowBits) | separators) & topBits;
+  const std::uint64_t other = atLeastTen & ~separator;
+  if (other == 0) return 0;
+  const int finalShift = std::countr_zero(other) - 7;  // the first other byte's lowest bit
+  const auto finalByte = static_cast<std::uint8_t>(word >> finalShift);
+  if (finalByte < 0x40 || finalByte > 0x7E) return 0;
+  const int bytesUpToTheFinal = finalShift / 8 + 1;
+  length = static_cast<std::size_t>(bytesUpToTheFinal);
+  return word & (~std::uint64_t{0} >> (56 - finalShift));  // the bytes up to the final one
+}
+
 }  // namespace
+
+DisplayParser::DisplayParser(ParserActions& actions, bool rememberSequences) : actions_(actions) {
+  if (rememberSequences)
+    remembered_ = std::make_unique<RememberedSequence[]>(std::size_t{1} << rememberedSlotBits);
+}
 
 std::size_t DisplayParser::feed(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* const begin = bytes.data();
@@ -93,27 +181,31 @@ std::size_t DisplayParser::feed(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* at = begin;
   while (at < end && !finished_) {
     if (state_ == State::ground) {
-      const std::uint8_t* run = textRunEnd(at, end);
+      // A command or a control is most often not text: the run is looked for only from text.
+      const std::uint8_t* run = textBytes[*at] ? textRunEnd(at, end) : at;
       if (run > at) {
-        dispatch(actions_.text(std::span<const std::uint8_t>(at, run)));
+        if (static_cast<std::size_t>(end - run) >= textReadAhead) {
+          dispatch(actions_.text(std::span(at, run)));
+        } else {
+          handOverTextAtTheEnd(at, run, end);
+        }
         at = run;
-        continue;
+        if (at == end || finished_) break;
       }
       if (*at == escape && at + 1 < end && at[1] == '[') {
-        if (const std::size_t taken = takeWholeSequence(at, end)) {
+        if (const std::size_t taken = takeShortSequence(at, end)) {
           at += taken;
           continue;
         }
-        beginEscape();  // one cut off by the end of the input, or with other bytes: byte by byte
+        beginEscape();  // ESC [ as takeInEscape takes it; its parameters are read at once below
         state_ = State::controlSequence;
         at += 2;
-        continue;
-      }
-      if (const std::size_t taken = takeWholeAvatarCommand(at, end)) {
+      } else if (const std::size_t taken = takeWholeAvatarCommand(at, end)) {
         at += taken;
         continue;
       }
-    } else if (state_ == State::controlSequence) {
+    }
+    if (state_ == State::controlSequence) {
       at = readParameters(at, end);
       if (at == end) break;
       if (*at >= 0x40 && *at <= 0x7E) {  // the final byte, as takeInControlSequence takes it
@@ -135,67 +227,65 @@ std::size_t DisplayParser::feed(std::span<const std::uint8_t> bytes) {
   return static_cast<std::size_t>(at - begin);
 }
 
-// The digits and separators of a sequence's parameters, most of its bytes, in a loop of their
-// own that keeps the number being read in a local; it stops at any other byte (or at once after
-// an intermediate, where a parameter byte makes the sequence malformed) and leaves that to
-// takeInControlSequence. Input cut inside a number goes on from the parameter stored.
-const std::uint8_t* DisplayParser::readParameters(const std::uint8_t* at, const std::uint8_t* end) {
-  if (sequence_.hasIntermediates) return at;
-  constexpr std::size_t kept = ControlSequence::maxParameters;
-  std::size_t index = parameterIndex_;
-  bool started = parameterStarted_;
-  std::uint32_t value = started && index < kept ? sequence_.parameters[index] : 0;
-  for (; at < end; ++at) {
-    const auto digit = static_cast<std::uint32_t>(*at) - '0';  // bytes below '0' wrap to large
-    if (digit <= 9) {
-      value = std::min<std::uint32_t>(value * 10 + digit, ControlSequence::maxValue);
-    } else if (*at == ';') {
-      if (index < kept) sequence_.parameters[index] = value;
-      ++index;
-      value = 0;
-    } else {
-      break;
-    }
-    started = true;
-  }
-  if (started) {
-    if (index < kept) sequence_.parameters[index] = value;
-    sequence_.count = std::min(index + 1, kept);
-  }
-  parameterIndex_ = index;
-  parameterStarted_ = started;
-  return at;
+// The text from `from` to `to` near the end of the input, where fewer than textReadAhead bytes
+// follow it: what is far enough from the end goes to the actions as it is, the rest copied into
+// endText_, which has the room after it. Text cut in two leaves the same cells, as text that
+// comes in two pieces does.
+void DisplayParser::handOverTextAtTheEnd(const std::uint8_t* from, const std::uint8_t* to,
+                                         const std::uint8_t* end) {
+  const auto length = static_cast<std::size_t>(to - from);
+  const auto available = static_cast<std::size_t>(end - from);  // the text and all that follows
+  const std::size_t direct =
+      std::min(length, available > textReadAhead ? available - textReadAhead : std::size_t{0});
+  if (direct > 0) dispatch(actions_.text(std::span(from, direct)));
+  if (direct == length || finished_) return;
+  std::copy(from + direct, to, endText_.begin());  // at most textReadAhead bytes
+  dispatch(actions_.text(std::span<const std::uint8_t>(endText_).first(length - direct)));
 }
 
-// The usual control sequence, ESC [ then digits and ';' and a final byte, standing whole in the
-// input: read in one loop and handed over as the byte-by-byte path would; 0 for any other.
-std::size_t DisplayParser::takeWholeSequence(const std::uint8_t* at, const std::uint8_t* end) {
-  constexpr std::size_t kept = ControlSequence::maxParameters;
-  const std::uint8_t* byte = at + 2;
-  std::size_t index = 0;
-  std::uint32_t value = 0;
-  for (; byte < end; ++byte) {
-    const auto digit = static_cast<std::uint32_t>(*byte) - '0';
-    if (digit <= 9) {
-      value = std::min<std::uint32_t>(value * 10 + digit, ControlSequence::maxValue);
-    } else if (*byte == ';') {
-      if (index < kept) sequence_.parameters[index] = value;
-      ++index;
-      value = 0;
-    } else {
-      break;
-    }
-  }
-  if (byte == end || *byte < 0x40 || *byte > 0x7E) return 0;
-  const bool anyParameter = byte > at + 2;
-  if (anyParameter && index < kept) sequence_.parameters[index] = value;
-  sequence_.count = anyParameter ? std::min(index + 1, kept) : 0;
-  sequence_.privateMarker = 0;
-  sequence_.hasIntermediates = false;
-  sequence_.malformed = false;
-  sequence_.final = *byte;
-  dispatch(actions_.sequence(sequence_));
-  return static_cast<std::size_t>(byte + 1 - at);
+// Fast path: a short control sequence (ESC [, at most seven digits and separators, and its final
+// byte: nearly every sequence of an ANSI file) is read once, when it first comes, and then looked up
+// by its bytes, since a file repeats a few dozen such sequences many times over. What is looked up
+// is what the plain path read from the same bytes, from the same blank start (beginEscape), so
+// the actions get the same sequence. The slot a sequence goes to is picked by its bytes; another
+// sequence that goes there takes the slot over. 0 when there is no short sequence at `at`.
+std::size_t DisplayParser::takeShortSequence(const std::uint8_t* at, const std::uint8_t* end) {
+  if (remembered_ == nullptr) return 0;
+  std::size_t length = 0;
+  const std::uint64_t bytes = shortSequenceBytes(at, end, length);
+  if (bytes == 0) return 0;
+  RememberedSequence& slot = remembered_[(bytes * 0x9E3779B97F4A7C15ull) >> (64 - rememberedSlotBits)];
+  if (slot.bytes != bytes) remember(slot, bytes, at, end);
+  dispatch(actions_.sequence(slot.sequence));
+  return 2 + length;
+}
+
+// A short sequence not read before (or whose slot another has taken over) read byte by byte.
+void DisplayParser::remember(RememberedSequence& slot, std::uint64_t bytes, const std::uint8_t* at,
+                             const std::uint8_t* end) {
+  beginEscape();
+  const std::uint8_t* const finalByte = readParameters(at + 2, end);  // the bytes say it stops there
+  sequence_.final = *finalByte;
+  state_ = State::ground;
+  slot = RememberedSequence{bytes, sequence_};
+}
+
+// The digits and separators of a sequence's parameters, most of its bytes, in a loop of their
+// own; it stops at any other byte (or at once after an intermediate, where a parameter byte makes
+// the sequence malformed) and leaves that to takeInControlSequence. Input cut inside a number goes
+// on from the parameter stored.
+const std::uint8_t* DisplayParser::readParameters(const std::uint8_t* at, const std::uint8_t* end) {
+  if (sequence_.hasIntermediates) return at;
+  std::uint16_t* const parameters = sequence_.parameters.data();
+  std::size_t index = parameterIndex_;
+  std::uint32_t value = parameterStarted_ ? parameters[std::min(index, spareParameter)] : 0;
+  const std::uint8_t* const stop = readDigitsAndSeparators(at, end, parameters, index, value);
+  if (stop == at && !parameterStarted_) return stop;
+  parameterStarted_ = true;
+  parameters[std::min(index, spareParameter)] = static_cast<std::uint16_t>(value);
+  sequence_.count = std::min(index + 1, ControlSequence::maxParameters);
+  parameterIndex_ = index;
+  return stop;
 }
 
 // An AVATAR command that stands whole in the input goes to the actions with its arguments where
@@ -231,8 +321,8 @@ void DisplayParser::takeInGround(std::uint8_t byte) {
     case endOfText: finished_ = true; return;
     case escape: beginEscape(); return;
     default: {
-      const std::uint8_t single[1] = {byte};
-      dispatch(actions_.text(single));
+      std::array<std::uint8_t, 1 + textReadAhead> single{byte};
+      dispatch(actions_.text(std::span(single).first(1)));
     }
   }
 }

@@ -29,6 +29,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace pithy {
@@ -39,7 +40,9 @@ struct ControlSequence {
   static constexpr std::size_t maxParameters = 16;
   static constexpr std::uint32_t maxValue = 65535;
 
-  std::array<std::uint32_t, maxParameters> parameters{};
+  // The parameters given, up to maxParameters; one slot more, where the parameters past the last
+  // one kept are read and dropped.
+  std::array<std::uint16_t, maxParameters + 1> parameters{};
   std::size_t count = 0;           // parameters given: ESC [ m has none, ESC [ ; m two
   std::uint8_t privateMarker = 0;  // one of < = > ? at the start, or 0
   bool hasIntermediates = false;
@@ -65,10 +68,14 @@ struct AvatarCommand {
 
 enum class ParserFlow { goOn, stop };
 
+// How many bytes past the end of the text handed to ParserActions::text may be read.
+inline constexpr std::size_t textReadAhead = 16;
+
 class ParserActions {
  public:
   virtual ~ParserActions() = default;
-  // Text bytes, as many as came in a row.
+  // Text bytes, as many as came in a row. At least textReadAhead bytes follow them that can be
+  // read (what they hold is no text), so that the text can be taken in whole words.
   virtual ParserFlow text(std::span<const std::uint8_t> bytes) = 0;
   // BEL, BS, TAB, LF or CR.
   virtual ParserFlow control(std::uint8_t byte) = 0;
@@ -78,7 +85,9 @@ class ParserActions {
 
 class DisplayParser {
  public:
-  explicit DisplayParser(ParserActions& actions) : actions_(actions) {}
+  // With `rememberSequences` off, every control sequence is read afresh byte by byte: the same
+  // events, more slowly (the fuzz target compares the two).
+  explicit DisplayParser(ParserActions& actions, bool rememberSequences = true);
 
   // Reads bytes until they are used up, the text ends (Ctrl-Z) or the actions stop it. Returns
   // how many bytes it read.
@@ -93,8 +102,18 @@ class DisplayParser {
   // The most an AVATAR command carries: ^V ^Y, its length byte, 255 pattern bytes and a count.
   static constexpr std::size_t maxAvatarArguments = 1 + 255 + 1;
 
+  // A short control sequence as it was read before, by its bytes after ESC [.
+  struct alignas(64) RememberedSequence {  // one cache line
+    std::uint64_t bytes = 0;               // none is 0: a sequence's final byte is never 0
+    ControlSequence sequence;
+  };
+  static constexpr int rememberedSlotBits = 9;
+
+  void handOverTextAtTheEnd(const std::uint8_t* from, const std::uint8_t* to, const std::uint8_t* end);
+  std::size_t takeShortSequence(const std::uint8_t* at, const std::uint8_t* end);
+  void remember(RememberedSequence& slot, std::uint64_t bytes, const std::uint8_t* at,
+                const std::uint8_t* end);
   const std::uint8_t* readParameters(const std::uint8_t* at, const std::uint8_t* end);
-  std::size_t takeWholeSequence(const std::uint8_t* at, const std::uint8_t* end);
   std::size_t takeWholeAvatarCommand(const std::uint8_t* at, const std::uint8_t* end);
   void takeInGround(std::uint8_t byte);
   void takeInEscape(std::uint8_t byte);
@@ -119,6 +138,9 @@ class DisplayParser {
   std::size_t avatarNeeded_ = 0;
   std::size_t avatarHeld_ = 0;
   std::array<std::uint8_t, maxAvatarArguments> avatarArguments_{};
+  std::unique_ptr<RememberedSequence[]> remembered_;  // none when sequences are not remembered
+  // Text from the end of the input, copied so that textReadAhead bytes follow it.
+  std::array<std::uint8_t, 2 * textReadAhead> endText_{};
 };
 
 }  // namespace pithy

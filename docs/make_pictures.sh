@@ -1,36 +1,88 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Regenerates the pictures of the README from the sample board, with renderers nobody here wrote:
-# the ANSI and ASCII bulletins rendered by ansilove, and the editor's menu captured from a real
-# terminal (tmux at 80x25) and rendered by ansilove from the captured screen.
-#   bash docs/make_pictures.sh        (needs: ansilove tmux python3; apt-get install ansilove tmux)
+# Regenerates the pictures of the README from the sample board, every one drawn by our own
+# PITHYVIEW --html in headless Chromium:
+#   docs/bulletin-ansi.png, docs/bulletin-ascii.png   the ANSI and ASCII bulletins of the first run
+#   docs/viewer.png                                   the Avatar bulletin, as PITHYVIEW shows it
+#   docs/editor-menu.png                              PITHYCFG's menu on an 80x25 terminal
+#   docs/checker.png                                  PITHYCHK on a board made wrong on purpose
+# The two screens are captured from tmux at 80x25 (SGR and UTF-8) and turned into CP437 ANSI
+# files by docs/screen_to_ans.py. Each picture is cut to its page: the window is as tall as the
+# rows PITHYVIEW shows.
+#   bash docs/make_pictures.sh        (needs: chromium tmux python3; apt-get install chromium tmux python3)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-for tool in ansilove tmux python3; do
+browser=$(command -v chromium || command -v chromium-browser || true)
+[ -n "$browser" ] || { echo "make_pictures: chromium is missing (apt-get install chromium)" >&2; exit 1; }
+for tool in tmux python3; do
   command -v "$tool" >/dev/null || { echo "make_pictures: $tool is missing (apt-get install $tool)" >&2; exit 1; }
 done
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j4 >/dev/null
+viewer=$top/build/viewer/PITHYVIEW
 
-board=$(mktemp -d)
-session="pithy-pictures-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$board"' EXIT
-cp -r examples/PITHY.CFG examples/PITHY.BBS "$board"/
+work=$(mktemp -d)
+server="pithy-pictures-$$"
+trap 'tmux -L "$server" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# The page's geometry in PITHYVIEW --html: 80 cells of 16px DejaVu Sans Mono, rows of 19px, under
+# the body's padding and the file's title.
+page_width=800
+above_rows=39 below_rows=16 row_height=19
+
+# picture DISPLAY-FILE PNG: the file as PITHYVIEW --html draws it, in a window cut to its rows.
+picture() {
+  local file=$1 png=$2 rows sandbox=()
+  rows=$("$viewer" --text "$file" | wc -l)
+  (cd "$(dirname "$file")" && "$viewer" --html "$(basename "$file")") >"$work/page.html"  # titled by its name
+  [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
+  "$browser" --headless --disable-gpu --no-first-run --disable-background-networking --disable-component-update \
+    --disable-sync "${sandbox[@]}" --user-data-dir="$work/profile" --hide-scrollbars \
+    --window-size="$page_width,$((above_rows + rows * row_height + below_rows))" \
+    --screenshot="$top/$png" "file://$work/page.html" 2>/dev/null
+  echo "make_pictures: $png ($rows rows)"
+}
+
+# capture_screen NAME FOLDER TEXT FROM COMMAND...: COMMAND on an 80x25 terminal in FOLDER,
+# captured once TEXT shows, as the display file $work/NAME.ANS: the screen, and with FROM "-" the
+# lines that scrolled above it too (tmux capture-pane -S).
+capture_screen() {
+  local name=$1 folder=$2 text=$3 from=$4
+  shift 4
+  tmux -L "$server" -f /dev/null new-session -d -s "$name" -x 80 -y 25 -c "$folder" "$@"
+  tmux -L "$server" set-option -t "$name" status off
+  for _ in $(seq 50); do
+    tmux -L "$server" capture-pane -p -t "$name" | grep -q "$text" && break
+    sleep 0.1
+  done
+  tmux -L "$server" capture-pane -p -e -N -S "$from" -t "$name" | python3 docs/screen_to_ans.py >"$work/$name.ANS"
+}
 
 # The bulletins of the sample board's first run.
+board=$work/board
+mkdir "$board"
+cp examples/PITHY.CFG examples/PITHY.BBS "$board"/
 (cd "$board" && "$top/build/generator/PITHY" >/dev/null)
-ansilove -q -o docs/bulletin-ansi.png "$board/PITHY.ANS"
-ansilove -q -t ans -o docs/bulletin-ascii.png "$board/PITHY.ASC"
+picture "$board/PITHY.ANS" docs/bulletin-ansi.png
+picture "$board/PITHY.ASC" docs/bulletin-ascii.png
+picture "$board/PITHY.AVT" docs/viewer.png
 
 # The editor's menu, as a sysop's 80x25 terminal shows it.
-tmux new-session -d -s "$session" -x 80 -y 25 -c "$board" "$top/build/editor/PITHYCFG"
-tmux set-option -t "$session" status off
-for _ in $(seq 50); do
-  tmux capture-pane -p -t "$session" | grep -q 'Exit without Saving' && break
-  sleep 0.1
-done
-tmux capture-pane -p -e -N -t "$session" > "$board/menu.txt"
-tmux send-keys -t "$session" X y
-python3 docs/screen_to_bin.py < "$board/menu.txt" > "$board/menu.bin"
-ansilove -q -t bin -c 80 -o docs/editor-menu.png "$board/menu.bin"
-echo "make_pictures: docs/bulletin-ansi.png docs/bulletin-ascii.png docs/editor-menu.png"
+capture_screen PITHYCFG "$board" 'Exit without Saving' 0 "$top/build/editor/PITHYCFG"
+tmux -L "$server" send-keys -t PITHYCFG X y
+picture "$work/PITHYCFG.ANS" docs/editor-menu.png
+
+# PITHYCHK, the whole session, on a board whose quote file a Linux editor saved: LF line ends, and
+# one quote added at the end in UTF-8, so that the count is stale. The board is in a folder of a
+# short name, as the check names each path in full.
+wrong=$(mktemp -d /tmp/bbs.XXXXXX)
+trap 'tmux -L "$server" kill-server 2>/dev/null || true; rm -rf "$work" "$wrong"' EXIT
+cp examples/PITHY.CFG "$wrong"/
+{
+  tr -d '\r' <examples/PITHY.BBS
+  printf 'Life can only be understood backwards; but it must be lived forwards.\n'
+  printf '                              -- S\303\270ren Kierkegaard\n*\n'
+} >"$wrong/PITHY.BBS"
+capture_screen PITHYCHK "$wrong" 'PITHYCHK: ' - bash --norc --noprofile -c \
+  "printf '\$ PITHYCHK\n'; '$top/build/checker/PITHYCHK'; printf '\$ '; sleep 30"
+picture "$work/PITHYCHK.ANS" docs/checker.png

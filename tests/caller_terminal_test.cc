@@ -263,6 +263,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "a",
                        0x07},
                       {2, 0, "\x1b", 0x07}}},
+        // Each piece of the pattern between its line ends is text, which the terminal may read
+        // past: here the pattern ends the file.
+        TerminalCase{"RepeatPatternWithLineEndsAtTheEndOfTheFile",
+                     "\x16\x19\x02"
+                     "a\n\x02",
+                     {{0, 0, "a", 0x07}, {1, 0, " a", 0x07}}},
         TerminalCase{"RepeatOfAnEmptyPattern",
                      "\x16\x19\x00\x05"
                      "X"s,

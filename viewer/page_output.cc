@@ -26,25 +26,30 @@ int foregroundOf(std::uint8_t attribute) { return attribute & 0x0F; }
 int backgroundOf(std::uint8_t attribute) { return (attribute & backgroundBits) >> 4; }
 bool blinks(std::uint8_t attribute) { return (attribute & blinkBit) != 0; }
 
-// The glyphs of cp437.h as four bytes each, for the text loop.
-struct Utf8Glyph {
-  std::array<char, 4> bytes{};
-  std::uint8_t size = 0;
-};
+// The glyphs of cp437.h for the text loops, four bytes each: the glyph's UTF-8 bytes (at most
+// three) and then its length. A cell is one four-byte copy and one add: the fourth byte copied is
+// overwritten by what comes next.
+using Utf8Glyph = std::array<char, 4>;
+constexpr std::size_t glyphLength = 3;  // the index of the length
 
 std::array<Utf8Glyph, 256> makeUtf8Glyphs() {
   std::array<Utf8Glyph, 256> glyphs{};
   for (std::size_t code = 0; code < glyphs.size(); ++code) {
     const std::string_view glyph = cp437Glyph(static_cast<std::uint8_t>(code));
-    std::copy(glyph.begin(), glyph.end(), glyphs[code].bytes.begin());
-    glyphs[code].size = glyph.size();
+    std::copy(glyph.begin(), glyph.end(), glyphs[code].begin());
+    glyphs[code][glyphLength] = static_cast<char>(glyph.size());
   }
   return glyphs;
 }
 
-const std::array<Utf8Glyph, 256> utf8GlyphTable = makeUtf8Glyphs();
+const std::array<Utf8Glyph, 256> utf8Glyphs = makeUtf8Glyphs();
 
-const std::array<Utf8Glyph, 256>& utf8Glyphs() { return utf8GlyphTable; }
+// The glyph of a character at `at`; returns the end of it.
+char* putGlyph(char* at, std::uint8_t character) {
+  const Utf8Glyph& glyph = utf8Glyphs[character];
+  std::memcpy(at, glyph.data(), glyph.size());
+  return at + glyph[glyphLength];
+}
 
 bool showsSomething(PageCell cell) {
   return !showsOnlyBackground(cell) || (cell.attribute & backgroundBits) != 0;
@@ -85,17 +90,12 @@ class Pieces {
 
 // ---- text
 
-// A row's glyphs, trailing blanks trimmed, and its line end: each glyph copied as its four bytes,
-// of which its length counts.
+// A row's glyphs, trailing blanks trimmed, and its line end.
 void appendTextRow(std::string& out, std::span<const PageCell> row) {
-  std::array<char, CallerPage::columns * sizeof(Utf8Glyph::bytes) + 1> line;  // filled up to `at`
+  std::array<char, CallerPage::columns * sizeof(Utf8Glyph) + 1> line;  // filled up to `at`
   char* at = line.data();
   const std::size_t length = keptLength(row, [](PageCell cell) { return !showsOnlyBackground(cell); });
-  for (std::size_t i = 0; i < length; ++i) {
-    const Utf8Glyph& glyph = utf8Glyphs()[row[i].character];
-    std::memcpy(at, glyph.bytes.data(), sizeof glyph.bytes);
-    at += glyph.size;
-  }
+  for (std::size_t i = 0; i < length; ++i) at = putGlyph(at, row[i].character);
   *at++ = '\n';
   out.append(line.data(), static_cast<std::size_t>(at - line.data()));
 }
@@ -124,8 +124,8 @@ void appendAnsiRow(std::string& out, std::span<const PageCell> row) {
       coloured = true;
       appendSgr(out, current);
     }
-    const Utf8Glyph& glyph = utf8Glyphs()[row[i].character];
-    out.append(glyph.bytes.data(), glyph.size);
+    const Utf8Glyph& glyph = utf8Glyphs[row[i].character];
+    out.append(glyph.data(), static_cast<std::size_t>(glyph[glyphLength]));
   }
   if (coloured) out += sgrReset;
   out += '\n';
