@@ -55,28 +55,42 @@ lap "test suites built"
 # than most tests do: ctest's one process per test spent most of the time on starts. So the
 # whole suite runs in a few processes, GoogleTest's shards side by side, each in the folder where
 # ctest runs its tests and within a fixed time; every test ctest knows must have run and passed.
+# The tests that start dozens of programs at once run after the shards, in a process of their
+# own: beside eight busy shards on two cores, a few hundred emulated programs at once went past
+# the tests' own time limits.
 shards=8
-runShards() {  # PRESET: the suite of build-PRESET under its emulator, in $shards processes
-  local folder="build-$1/tests" logs="$boards/suite-$1" failed=0 ran=0 skips=0 known count skipped code i
+crowded='DamagedConfig.*'
+runSuite() {  # PRESET LOG FILTER [INDEX]: the suite of build-PRESET (or its shard INDEX) under its emulator
+  (cd "build-$1/tests" && env GTEST_FILTER="$3" ${4:+GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$4} \
+     timeout 900 "${emulator[$1]}" ./pithy_tests > "$2" 2>&1)
+}
+checkLog() {  # PRESET NAME LOG CODE: says what failed; adds the tests the log ran to $ran and $skips
+  local count skipped
+  if [ "$4" != 0 ] || ! grep -q '^\[  PASSED  \]' "$3" || grep -q '^\[  FAILED  \]' "$3"; then
+    echo "-- $1: $2 of the test suite failed (exit $4; 124: out of time):"
+    grep -v '^\[ *\(RUN\|OK\) ' "$3" | tail -200
+    failed=1
+  fi
+  count=$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$3")
+  skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?, listed below:$/\1/p' "$3")
+  ran=$((ran + ${count:-0})) skips=$((skips + ${skipped:-0}))
+}
+runShards() {  # PRESET: the suite of build-PRESET under its emulator, in $shards processes and one for $crowded
+  local logs="$boards/suite-$1" failed=0 ran=0 skips=0 known code i
   local -a shard=()
   mkdir -p "$logs"
   for ((i = 0; i < shards; i++)); do
-    (cd "$folder" && GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i \
-       timeout 900 "${emulator[$1]}" ./pithy_tests > "$logs/$i.log" 2>&1) &
+    runSuite "$1" "$logs/$i.log" "-$crowded" "$i" &
     shard[i]=$!
   done
   for ((i = 0; i < shards; i++)); do
     code=0
     wait "${shard[i]}" || code=$?
-    if [ "$code" != 0 ] || ! grep -q '^\[  PASSED  \]' "$logs/$i.log" || grep -q '^\[  FAILED  \]' "$logs/$i.log"; then
-      echo "-- $1: shard $i of the test suite failed (exit $code; 124: out of time):"
-      grep -v '^\[ *\(RUN\|OK\) ' "$logs/$i.log" | tail -200
-      failed=1
-    fi
-    count=$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$logs/$i.log")
-    skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?, listed below:$/\1/p' "$logs/$i.log")
-    ran=$((ran + ${count:-0})) skips=$((skips + ${skipped:-0}))
+    checkLog "$1" "shard $i" "$logs/$i.log" "$code"
   done
+  code=0
+  runSuite "$1" "$logs/crowded.log" "$crowded" || code=$?
+  checkLog "$1" "$crowded" "$logs/crowded.log" "$code"
   known=$(ctest --test-dir "build-$1" -N | sed -n 's/^Total Tests: //p')
   [ "$failed" = 0 ] || { echo "the $1 test suite failed under qemu"; exit 1; }
   [ "$ran" = "$known" ] || { echo "the $1 shards ran $ran tests, ctest knows $known"; exit 1; }

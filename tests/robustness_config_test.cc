@@ -131,7 +131,9 @@ void expectOrderlyEnd(const ProgramRun& run) {
   EXPECT_TRUE(code == 0 || code == 2 || code == 3 || code == 5 || code == 100 || code == 101)
       << "exit code " << code;
   if (code != 0) {
-    EXPECT_TRUE(run.reportsRuntimeError(code)) << run.output;
+    EXPECT_TRUE(run.reportsRuntimeError(code))
+        << "exit code " << code << " after " << run.seconds << " s, output:\n"
+        << run.output;
   }
 }
 

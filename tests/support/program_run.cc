@@ -117,10 +117,12 @@ ProgramRun runProgram(const std::string& program, const std::filesystem::path& f
       exited = true;
     }
   }
-  // Whatever is left in the pipe after the end.
+  // Whatever is left in the pipe after the end (often all of it: a program whose output is not a
+  // screen writes its last screen as it ends). A signal of another child must not cut it short.
   for (;;) {
     char buffer[65536];
     const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     if (run.output.size() < outputLimit) run.output.append(buffer, static_cast<std::size_t>(n));
   }
