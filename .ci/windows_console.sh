@@ -107,7 +107,10 @@ for program in "${programs[@]}"; do
   grep -q "^  $program\.exe " "$top/README.TXT" || fail "README.TXT does not say what $program does"
 done
 for page in "$top"/manual/*.TXT; do
-  ! grep -Eq 'dropped|/srv/|cron|/var/log|signal N' "$page" || fail "${page#"$top"/} gives the Linux text"
+  # The Linux wording: drive letters dropped, Linux folders, cron, signal numbers (lines joined,
+  # as a phrase may be broken across two).
+  ! tr -s ' \r\n' '   ' < "$page" | grep -Eq 'letter (such as C: )?is dropped|/srv/|cron|/var/log|signal N' ||
+    fail "${page#"$top"/} gives the Linux text"
   grep -q 'C:\\BBS' "$page" || fail "${page#"$top"/} has no Windows example"
 done
 for page in docs/man/*.1; do
