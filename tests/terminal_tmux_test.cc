@@ -90,16 +90,8 @@ TEST_P(PithyInTmux, ShowsTheScreenCellForCellAndLeavesTheTerminalAsItWas) {
   EXPECT_EQ(dir.read("pithy.rc"), "0\n");
   EXPECT_EQ(dir.read("stty.before"), dir.read("stty.after"));
 
-  // The captured lines, with the SGR sequences tmux puts in, read by the model terminal (one
-  // column wider, so that a full line does not wrap).
-  TerminalModel shown(25, 81);
-  std::size_t start = 0;
-  for (int row = 1; row <= 25 && start < capture.size(); ++row) {
-    const std::size_t lineEnd = capture.find('\n', start);
-    shown.feed(capture.substr(start, lineEnd - start));
-    if (row < 25) shown.feed("\r\n");
-    start = lineEnd == std::string::npos ? capture.size() : lineEnd + 1;
-  }
+  // The captured lines, with the SGR sequences tmux puts in, read by the model terminal.
+  const TerminalModel shown = testing::modelOfTmuxCapture(capture);
   int mismatches = 0;
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {

@@ -50,19 +50,9 @@ class ViewerInTmux : public ::testing::Test {
     if (!tmux_.empty()) std::system((tmux_ + " kill-server 2>/dev/null").c_str());
   }
 
-  // The pane as the model terminal reads tmux's capture (one column wider, so that a full line
-  // does not wrap).
+  // The pane as the model terminal reads tmux's capture.
   TerminalModel capture() const {
-    const std::string captured = commandOutput(tmux_ + " capture-pane -p -e -N");
-    TerminalModel shown(25, 81);
-    std::size_t start = 0;
-    for (int row = 1; row <= 25 && start < captured.size(); ++row) {
-      const std::size_t lineEnd = captured.find('\n', start);
-      shown.feed(captured.substr(start, lineEnd - start));
-      if (row < 25) shown.feed("\r\n");
-      start = lineEnd == std::string::npos ? captured.size() : lineEnd + 1;
-    }
-    return shown;
+    return testing::modelOfTmuxCapture(commandOutput(tmux_ + " capture-pane -p -e -N"));
   }
 
   // Waits until the pane's first `rows` rows show `text` somewhere; false after 20 seconds.

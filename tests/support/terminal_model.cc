@@ -223,4 +223,16 @@ void TerminalModel::runSgr(const std::vector<int>& parameters) {
   }
 }
 
+TerminalModel modelOfTmuxCapture(const std::string& captured) {
+  TerminalModel shown(25, 81);
+  std::size_t start = 0;
+  for (int row = 1; row <= 25 && start < captured.size(); ++row) {
+    const std::size_t lineEnd = captured.find('\n', start);
+    shown.feed(std::string_view(captured).substr(start, lineEnd - start));
+    if (row < 25) shown.feed("\r\n");
+    start = lineEnd == std::string::npos ? captured.size() : lineEnd + 1;
+  }
+  return shown;
+}
+
 }  // namespace pithy::testing

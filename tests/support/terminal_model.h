@@ -82,4 +82,8 @@ class TerminalModel {
 // A glyph as UTF-8.
 std::string utf8Of(char32_t glyph);
 
+// The lines of a tmux capture (`capture-pane -p -e`, SGR sequences included) read by a model
+// terminal of 25 rows, one column wider than the pane so that a full line does not wrap.
+TerminalModel modelOfTmuxCapture(const std::string& captured);
+
 }  // namespace pithy::testing
