@@ -45,13 +45,17 @@ fail() {
 timeout 120 wine wineboot --init >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; fail "wine cannot set up its prefix"; }
 
 # start NAME BOARD PROGRAM...: runs the program in the board folder in an 80x25 pane; its exit
-# code lands in NAME.rc and the shell's next line is "next line".
+# code lands in NAME.rc and the shell's next line is "next line". Wine's console host, a process of
+# its own, gives the terminal its modes back as it ends, which can be a moment after the program:
+# the modes after are read until they are the modes before, for 2 s at most.
 start() {
   local name=$1 board=$2
   shift 2
   "${tmux[@]}" new-session -d -s "$name" -x "${columns:-80}" -y "${rows:-25}" -c "$board" \
     "stty -g > '$work/$name.stty-before'; $* ; echo \$? > '$work/$name.rc';
-     stty -g > '$work/$name.stty-after'; echo next line; exec sleep 600"
+     for i in 1 2 3 4 5 6 7 8 9 10; do stty -g > '$work/$name.stty-after';
+       cmp -s '$work/$name.stty-before' '$work/$name.stty-after' && break; sleep 0.2; done;
+     echo next line; exec sleep 600"
 }
 
 # wait_for NAME TEXT: until the pane shows the text (20 s at most).
