@@ -28,8 +28,9 @@ struct SeparatorSkip;
 struct QuoteFileLayout;
 
 // Bytes read from the file at a time. Any size gives the same lines; this one keeps the number of
-// reads low on files of hundreds of megabytes.
-inline constexpr std::size_t quoteFileBufferBytes = std::size_t{64} * 1024;
+// reads low on files of hundreds of megabytes (each read costs the system a look-up per page as
+// well as the copy), and the block in the processor's cache from the read to the search.
+inline constexpr std::size_t quoteFileBufferBytes = std::size_t{256} * 1024;
 
 class QuoteFile {
  public:

@@ -25,7 +25,12 @@ targets=(config_record quote_reader pithy_run key_decoder caller_terminal checke
 
 mkdir -p "$out/obj" "$out/artifacts"
 sources=()
-for dir in common common/host/posix generator upgrade viewer checker; do
+case "$(uname -m)" in  # the processor's byte search kernels, as common/CMakeLists.txt picks them
+  x86_64 | amd64) cpu=x86 ;;
+  aarch64 | arm64) cpu=arm64 ;;
+  *) cpu=other ;;
+esac
+for dir in common common/host/posix "common/cpu/$cpu" generator upgrade viewer checker; do
   for src in "$root/$dir"/*.cc; do
     [ -e "$src" ] || continue
     case "$src" in *_main.cc) continue ;; esac

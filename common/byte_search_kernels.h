@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+// Inside the byte searches of byte_search.h: the byte-by-byte rule, the loop that every kernel of
+// fixed width runs, and what each processor's folder (common/cpu/<processor>/, chosen by CMake)
+// adds to the portable kernels.
+//
+// A kernel of width W tests W bytes at once and says which of them match. Its loop looks at the
+// first W bytes where the search starts, then at whole groups of W bytes from the next multiple
+// of W in memory on, four at a time while they last, and last at the W bytes that end the
+// search, which may overlap bytes already looked at: none of those matched, so the first match
+// found is the first of the search. Fewer than W bytes go by the rule.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "common/byte_search.h"
+
+namespace pithy::byte_search {
+
+inline const char* firstOfByByte(const char* from, const char* to, const ByteSet& set) {
+  for (; from < to; ++from) {
+    if (set.contains(static_cast<unsigned char>(*from))) return from;
+  }
+  return to;
+}
+
+inline const char* firstOutsideByByte(const char* from, const char* to, AsciiRange range) {
+  for (; from < to; ++from) {
+    if (!range.contains(static_cast<unsigned char>(*from))) return from;
+  }
+  return to;
+}
+
+// The kernels read the bytes of a word or a vector from its lowest bits up, as the processors of
+// the suite (x86-64, ARM) store them.
+static_assert(std::endian::native == std::endian::little, "the kernels take memory order for bit order");
+
+// Which byte of a word is the first in memory among those whose top bit is set (some is).
+inline std::size_t firstFlaggedByte(std::uint64_t flags) {
+  return static_cast<std::size_t>(__builtin_ctzll(flags)) / 8;
+}
+
+// The loop above for a kernel `Lanes` (width, any, first, either) and a test of its lanes:
+// `test(p)` gives the match of the W bytes at p, `test.byByte` the rule for a short search. A
+// function is compiled for the instruction set its attributes name, so the kernels of a wider
+// set than the program's (the x86-64 ones) make their own copy of the loop, with the attribute:
+// PITHY_BYTE_SCAN(name, attributes) defines the loop as the template `name`.
+#define PITHY_BYTE_SCAN(NAME, ...)                                                            \
+  template <class Lanes, class Test>                                                          \
+  __VA_ARGS__ inline const char* NAME(const char* from, const char* to, const Test& test) {   \
+    constexpr std::size_t width = Lanes::width;                                               \
+    if (static_cast<std::size_t>(to - from) < width) return test.byByte(from, to);            \
+    const auto head = test(from);                                                             \
+    if (Lanes::any(head)) return from + Lanes::first(head);                                   \
+    const char* p = from + (width - reinterpret_cast<std::uintptr_t>(from) % width);          \
+    for (; static_cast<std::size_t>(to - p) >= 4 * width; p += 4 * width) {                   \
+      const auto m0 = test(p);                                                                \
+      const auto m1 = test(p + width);                                                        \
+      const auto m2 = test(p + 2 * width);                                                    \
+      const auto m3 = test(p + 3 * width);                                                    \
+      if (!Lanes::any(Lanes::either(Lanes::either(m0, m1), Lanes::either(m2, m3)))) continue; \
+      if (Lanes::any(m0)) return p + Lanes::first(m0);                                        \
+      if (Lanes::any(m1)) return p + width + Lanes::first(m1);                                \
+      if (Lanes::any(m2)) return p + 2 * width + Lanes::first(m2);                            \
+      return p + 3 * width + Lanes::first(m3);                                                \
+    }                                                                                         \
+    for (; static_cast<std::size_t>(to - p) >= width; p += width) {                           \
+      const auto m = test(p);                                                                 \
+      if (Lanes::any(m)) return p + Lanes::first(m);                                          \
+    }                                                                                         \
+    if (p == to) return to;                                                                   \
+    const auto tail = test(to - width);                                                       \
+    return Lanes::any(tail) ? to - width + Lanes::first(tail) : to;                           \
+  }
+
+PITHY_BYTE_SCAN(scan)
+
+// Runs `Search<n>` for the number of values in the set, so that each kernel compares with just
+// as many.
+template <template <std::size_t> class Search>
+inline const char* bySetSize(const char* from, const char* to, const ByteSet& set) {
+  switch (set.size()) {
+    case 0: return to;
+    case 1: return Search<1>::run(from, to, set);
+    case 2: return Search<2>::run(from, to, set);
+    case 3: return Search<3>::run(from, to, set);
+    default: return Search<4>::run(from, to, set);
+  }
+}
+
+extern const ByteSearchKernel byteByByteKernel;
+extern const ByteSearchKernel wordKernel;
+extern const ByteSearchKernel vector16Kernel;
+
+// From the processor's folder: the kernels it adds that the running processor can use, the best
+// first, or the portable kernel that suits it best.
+std::span<const ByteSearchKernel> processorKernels();
+
+}  // namespace pithy::byte_search

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+// The byte search kernels of x86-64: SSE2 (16 bytes, in every x86-64 processor), AVX2 (32) and
+// AVX-512BW (64), the last two used where the processor and its system have them (the
+// processor's own report, which also says whether the system saves the wide registers).
+//
+// A test says which bytes match as a vector of 0xFF and 0 bytes (SSE2, AVX2), whose top bits
+// become a bit mask, or as the mask itself (AVX-512). A range is tested as (x - low) > span,
+// unsigned: the bytes below `low` wrap round to the top.
+#include <immintrin.h>
+
+#include "common/byte_search_kernels.h"
+
+namespace pithy::byte_search {
+namespace {
+
+#define PITHY_AVX2 [[gnu::target("avx2")]]
+#define PITHY_AVX512 [[gnu::target("avx512f,avx512bw")]]
+
+struct Sse2Lanes {
+  static constexpr std::size_t width = 16;
+  static __m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static bool any(__m128i m) { return _mm_movemask_epi8(m) != 0; }
+  static std::size_t first(__m128i m) {
+    return static_cast<std::size_t>(__builtin_ctz(_mm_movemask_epi8(m)));
+  }
+  static __m128i either(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+};
+
+template <std::size_t n>
+struct Sse2FirstOf {
+  static const char* run(const char* from, const char* to, const ByteSet& set) {
+    struct Test {
+      __m128i values[n];
+      __m128i operator()(const char* p) const {
+        const __m128i x = Sse2Lanes::load(p);
+        __m128i match = _mm_cmpeq_epi8(x, values[0]);
+        for (std::size_t i = 1; i < n; ++i) match = _mm_or_si128(match, _mm_cmpeq_epi8(x, values[i]));
+        return match;
+      }
+      const char* byByte(const char* f, const char* t) const { return firstOfByByte(f, t, set); }
+      const ByteSet& set;
+    };
+    Test test{{}, set};
+    for (std::size_t i = 0; i < n; ++i) test.values[i] = _mm_set1_epi8(static_cast<char>(set[i]));
+    return scan<Sse2Lanes>(from, to, test);
+  }
+};
+
+const char* sse2FirstOutside(const char* from, const char* to, AsciiRange range) {
+  struct Test {
+    __m128i low;
+    __m128i span;
+    __m128i operator()(const char* p) const {
+      const __m128i offset = _mm_sub_epi8(Sse2Lanes::load(p), low);
+      const __m128i inside = _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
+      return _mm_andnot_si128(inside, _mm_set1_epi8(-1));
+    }
+    const char* byByte(const char* f, const char* t) const { return firstOutsideByByte(f, t, range); }
+    AsciiRange range;
+  };
+  const Test test{_mm_set1_epi8(static_cast<char>(range.low)),
+                  _mm_set1_epi8(static_cast<char>(range.high - range.low)), range};
+  return scan<Sse2Lanes>(from, to, test);
+}
+
+struct Avx2Lanes {
+  static constexpr std::size_t width = 32;
+  PITHY_AVX2 static __m256i load(const char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  PITHY_AVX2 static bool any(__m256i m) { return _mm256_testz_si256(m, m) == 0; }
+  PITHY_AVX2 static std::size_t first(__m256i m) {
+    return static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(_mm256_movemask_epi8(m))));
+  }
+  PITHY_AVX2 static __m256i either(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
+};
+
+PITHY_BYTE_SCAN(scanAvx2, PITHY_AVX2)
+
+template <std::size_t n>
+struct Avx2FirstOf {
+  PITHY_AVX2 static const char* run(const char* from, const char* to, const ByteSet& set) {
+    struct Test {
+      __m256i values[n];
+      PITHY_AVX2 __m256i operator()(const char* p) const {
+        const __m256i x = Avx2Lanes::load(p);
+        __m256i match = _mm256_cmpeq_epi8(x, values[0]);
+        for (std::size_t i = 1; i < n; ++i) match = _mm256_or_si256(match, _mm256_cmpeq_epi8(x, values[i]));
+        return match;
+      }
+      const char* byByte(const char* f, const char* t) const { return firstOfByByte(f, t, set); }
+      const ByteSet& set;
+    };
+    Test test{{}, set};
+    for (std::size_t i = 0; i < n; ++i) test.values[i] = _mm256_set1_epi8(static_cast<char>(set[i]));
+    return scanAvx2<Avx2Lanes>(from, to, test);
+  }
+};
+
+PITHY_AVX2 const char* avx2FirstOutside(const char* from, const char* to, AsciiRange range) {
+  struct Test {
+    __m256i low;
+    __m256i span;
+    PITHY_AVX2 __m256i operator()(const char* p) const {
+      const __m256i offset = _mm256_sub_epi8(Avx2Lanes::load(p), low);
+      const __m256i inside = _mm256_cmpeq_epi8(_mm256_min_epu8(offset, span), offset);
+      return _mm256_andnot_si256(inside, _mm256_set1_epi8(-1));
+    }
+    const char* byByte(const char* f, const char* t) const { return firstOutsideByByte(f, t, range); }
+    AsciiRange range;
+  };
+  const Test test{_mm256_set1_epi8(static_cast<char>(range.low)),
+                  _mm256_set1_epi8(static_cast<char>(range.high - range.low)), range};
+  return scanAvx2<Avx2Lanes>(from, to, test);
+}
+
+struct Avx512Lanes {
+  static constexpr std::size_t width = 64;
+  PITHY_AVX512 static __m512i load(const char* p) { return _mm512_loadu_si512(p); }
+  PITHY_AVX512 static bool any(__mmask64 m) { return _kortestz_mask64_u8(m, m) == 0; }
+  PITHY_AVX512 static std::size_t first(__mmask64 m) {
+    return static_cast<std::size_t>(__builtin_ctzll(_cvtmask64_u64(m)));
+  }
+  PITHY_AVX512 static __mmask64 either(__mmask64 a, __mmask64 b) { return _kor_mask64(a, b); }
+};
+
+PITHY_BYTE_SCAN(scanAvx512, PITHY_AVX512)
+
+template <std::size_t n>
+struct Avx512FirstOf {
+  PITHY_AVX512 static const char* run(const char* from, const char* to, const ByteSet& set) {
+    struct Test {
+      __m512i values[n];
+      PITHY_AVX512 __mmask64 operator()(const char* p) const {
+        const __m512i x = Avx512Lanes::load(p);
+        __mmask64 match = _mm512_cmpeq_epi8_mask(x, values[0]);
+        for (std::size_t i = 1; i < n; ++i) match = _kor_mask64(match, _mm512_cmpeq_epi8_mask(x, values[i]));
+        return match;
+      }
+      const char* byByte(const char* f, const char* t) const { return firstOfByByte(f, t, set); }
+      const ByteSet& set;
+    };
+    Test test{{}, set};
+    for (std::size_t i = 0; i < n; ++i) test.values[i] = _mm512_set1_epi8(static_cast<char>(set[i]));
+    return scanAvx512<Avx512Lanes>(from, to, test);
+  }
+};
+
+PITHY_AVX512 const char* avx512FirstOutside(const char* from, const char* to, AsciiRange range) {
+  struct Test {
+    __m512i low;
+    __m512i span;
+    PITHY_AVX512 __mmask64 operator()(const char* p) const {
+      return _mm512_cmpgt_epu8_mask(_mm512_sub_epi8(Avx512Lanes::load(p), low), span);
+    }
+    const char* byByte(const char* f, const char* t) const { return firstOutsideByByte(f, t, range); }
+    AsciiRange range;
+  };
+  const Test test{_mm512_set1_epi8(static_cast<char>(range.low)),
+                  _mm512_set1_epi8(static_cast<char>(range.high - range.low)), range};
+  return scanAvx512<Avx512Lanes>(from, to, test);
+}
+
+const ByteSearchKernel sse2Kernel{"SSE2", bySetSize<Sse2FirstOf>, sse2FirstOutside};
+const ByteSearchKernel avx2Kernel{"AVX2", bySetSize<Avx2FirstOf>, avx2FirstOutside};
+const ByteSearchKernel avx512Kernel{"AVX-512", bySetSize<Avx512FirstOf>, avx512FirstOutside};
+
+struct Supported {
+  ByteSearchKernel kernels[3];
+  std::size_t count = 0;
+  Supported() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw")) kernels[count++] = avx512Kernel;
+    if (__builtin_cpu_supports("avx2")) kernels[count++] = avx2Kernel;
+    kernels[count++] = sse2Kernel;
+  }
+};
+
+}  // namespace
+
+std::span<const ByteSearchKernel> processorKernels() {
+  static const Supported supported;
+  return std::span(supported.kernels, supported.count);
+}
+
+}  // namespace pithy::byte_search
