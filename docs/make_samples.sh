@@ -18,7 +18,6 @@
 # (needs script from util-linux, for PITHYCHK on a terminal)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-cd "$top"
 fail() { echo "make_samples: $*" >&2; exit 1; }
 
 check=false
@@ -26,7 +25,9 @@ if [ "${1:-}" = "--check" ]; then
   [ $# -eq 2 ] || fail "usage: bash docs/make_samples.sh [--check BUILD]"
   check=true
   build=$(cd "$2" && pwd)
+  cd "$top"
 else
+  cd "$top"
   [ $# -eq 0 ] || fail "usage: bash docs/make_samples.sh [--check BUILD]"
   build=$top/build
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j4 >/dev/null
@@ -66,9 +67,13 @@ for _ in $(seq 11); do (cd "$work/nights" && "$pithy" </dev/null >/dev/null 2>&1
 # are the findings', not failures of this script.
 board=$(new_board_folder)
 edited_board "$board" "$pithy"
+(cd "$board" && TERM=xterm script -qec "$build/checker/PITHYCHK" /dev/null </dev/null || true) |
+  tr -d '\r' >"$work/on-terminal"
+grep -q '^PITHYCHK: ' "$work/on-terminal" ||
+  fail "PITHYCHK on a terminal (script -qec) printed no summary line: $(head -c 300 "$work/on-terminal")"
 {
   echo '$ PITHYCHK'
-  (cd "$board" && TERM=xterm script -qec "$build/checker/PITHYCHK" /dev/null </dev/null || true) | tr -d '\r'
+  cat "$work/on-terminal"
   echo "$ PITHYCHK --fix | grep -v '^ok'"
   (cd "$board" && "$build/checker/PITHYCHK" --fix </dev/null || true) | grep -v '^ok' || true
 } | as_srv_bbs "$board" | fenced >"$work/pithychk-session"
