@@ -85,8 +85,9 @@ exit_codes "$build/viewer/PITHYVIEW" | fenced >"$work/pithyview-exit"
 cp README.md "$work/README.md"
 for name in pithy-log pithychk-session pithychk-exit pithyview-exit; do
   begin="<!-- sample $name: made by docs/make_samples.sh -->" end="<!-- end of sample $name -->"
-  [ "$(grep -cxF "$begin" "$work/README.md")" -eq 1 ] && [ "$(grep -cxF "$end" "$work/README.md")" -eq 1 ] ||
+  if [ "$(grep -cxF "$begin" "$work/README.md")" -ne 1 ] || [ "$(grep -cxF "$end" "$work/README.md")" -ne 1 ]; then
     fail "README.md does not hold the markers of the sample $name once each: $begin ... $end"
+  fi
   awk -v begin="$begin" -v end="$end" -v sample="$work/$name" '
     $0 == begin { print; while ((getline line < sample) > 0) print line; skip = 1; next }
     $0 == end { skip = 0 }

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # The board the README shows PITHYCHK on, for docs/make_samples.sh (the README's sample) and
 # docs/make_pictures.sh (docs/checker.png), so that the two show one session. Sourced, not run:
 #   source docs/sample_board.sh; folder=$(new_board_folder); edited_board "$folder" PATH/TO/PITHY
