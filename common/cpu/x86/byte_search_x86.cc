@@ -114,35 +114,57 @@ PITHY_AVX2 const char* avx2FirstOutside(const char* from, const char* to, AsciiR
   return scanAvx2<Avx2Lanes>(from, to, test);
 }
 
-struct Avx512Lanes {
-  static constexpr std::size_t width = 64;
-  PITHY_AVX512 static __m512i load(const char* p) { return _mm512_loadu_si512(p); }
-  PITHY_AVX512 static bool any(__mmask64 m) { return _kortestz_mask64_u8(m, m) == 0; }
-  PITHY_AVX512 static std::size_t first(__mmask64 m) {
-    return static_cast<std::size_t>(__builtin_ctzll(_cvtmask64_u64(m)));
+// AVX-512 loads a part of 64 bytes under a mask, which reads nothing of the bytes left out:
+// the search reads the aligned 64 bytes that hold its start and those that hold its end so, and
+// each test compares under the same mask.
+template <class Test>
+PITHY_AVX512 const char* scanAvx512(const char* from, const char* to, const Test& test) {
+  constexpr std::size_t width = 64;
+  const std::size_t offset = reinterpret_cast<std::uintptr_t>(from) % width;
+  const char* p = from - offset;
+  const auto untilEnd = static_cast<std::size_t>(to - p);
+  __mmask64 wanted = ~std::uint64_t{0} << offset;
+  if (untilEnd < width) wanted &= (std::uint64_t{1} << untilEnd) - 1;
+  const __mmask64 head = test(_mm512_maskz_loadu_epi8(wanted, p), wanted);
+  if (head != 0) return p + __builtin_ctzll(head);
+  if (untilEnd <= width) return to;
+  constexpr __mmask64 all = ~std::uint64_t{0};
+  for (p += width; static_cast<std::size_t>(to - p) >= 4 * width; p += 4 * width) {
+    const __mmask64 m0 = test(_mm512_load_si512(p), all);
+    const __mmask64 m1 = test(_mm512_load_si512(p + width), all);
+    const __mmask64 m2 = test(_mm512_load_si512(p + 2 * width), all);
+    const __mmask64 m3 = test(_mm512_load_si512(p + 3 * width), all);
+    if (_kortestz_mask64_u8(_kor_mask64(m0, m1), _kor_mask64(m2, m3)) != 0) continue;
+    if (m0 != 0) return p + __builtin_ctzll(m0);
+    if (m1 != 0) return p + width + __builtin_ctzll(m1);
+    if (m2 != 0) return p + 2 * width + __builtin_ctzll(m2);
+    return p + 3 * width + __builtin_ctzll(m3);
   }
-  PITHY_AVX512 static __mmask64 either(__mmask64 a, __mmask64 b) { return _kor_mask64(a, b); }
-};
-
-PITHY_BYTE_SCAN(scanAvx512, PITHY_AVX512)
+  for (; static_cast<std::size_t>(to - p) >= width; p += width) {
+    const __mmask64 m = test(_mm512_load_si512(p), all);
+    if (m != 0) return p + __builtin_ctzll(m);
+  }
+  if (p == to) return to;
+  const __mmask64 last = (std::uint64_t{1} << (to - p)) - 1;
+  const __mmask64 tail = test(_mm512_maskz_loadu_epi8(last, p), last);
+  return tail != 0 ? p + __builtin_ctzll(tail) : to;
+}
 
 template <std::size_t n>
 struct Avx512FirstOf {
   PITHY_AVX512 static const char* run(const char* from, const char* to, const ByteSet& set) {
     struct Test {
       __m512i values[n];
-      PITHY_AVX512 __mmask64 operator()(const char* p) const {
-        const __m512i x = Avx512Lanes::load(p);
-        __mmask64 match = _mm512_cmpeq_epi8_mask(x, values[0]);
-        for (std::size_t i = 1; i < n; ++i) match = _kor_mask64(match, _mm512_cmpeq_epi8_mask(x, values[i]));
+      PITHY_AVX512 __mmask64 operator()(__m512i x, __mmask64 wanted) const {
+        __mmask64 match = _mm512_mask_cmpeq_epi8_mask(wanted, x, values[0]);
+        for (std::size_t i = 1; i < n; ++i)
+          match = _kor_mask64(match, _mm512_mask_cmpeq_epi8_mask(wanted, x, values[i]));
         return match;
       }
-      const char* byByte(const char* f, const char* t) const { return firstOfByByte(f, t, set); }
-      const ByteSet& set;
     };
-    Test test{{}, set};
+    Test test{};
     for (std::size_t i = 0; i < n; ++i) test.values[i] = _mm512_set1_epi8(static_cast<char>(set[i]));
-    return scanAvx512<Avx512Lanes>(from, to, test);
+    return scanAvx512(from, to, test);
   }
 };
 
@@ -150,15 +172,13 @@ PITHY_AVX512 const char* avx512FirstOutside(const char* from, const char* to, As
   struct Test {
     __m512i low;
     __m512i span;
-    PITHY_AVX512 __mmask64 operator()(const char* p) const {
-      return _mm512_cmpgt_epu8_mask(_mm512_sub_epi8(Avx512Lanes::load(p), low), span);
+    PITHY_AVX512 __mmask64 operator()(__m512i x, __mmask64 wanted) const {
+      return _mm512_mask_cmpgt_epu8_mask(wanted, _mm512_sub_epi8(x, low), span);
     }
-    const char* byByte(const char* f, const char* t) const { return firstOutsideByByte(f, t, range); }
-    AsciiRange range;
   };
   const Test test{_mm512_set1_epi8(static_cast<char>(range.low)),
-                  _mm512_set1_epi8(static_cast<char>(range.high - range.low)), range};
-  return scanAvx512<Avx512Lanes>(from, to, test);
+                  _mm512_set1_epi8(static_cast<char>(range.high - range.low))};
+  return scanAvx512(from, to, test);
 }
 
 const ByteSearchKernel sse2Kernel{"SSE2", bySetSize<Sse2FirstOf>, sse2FirstOutside};
