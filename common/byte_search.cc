@@ -36,24 +36,33 @@ struct WordLanes {
 };
 
 template <std::size_t n>
+struct WordAnyOf {
+  explicit WordAnyOf(const ByteSet& values) : set(values) {
+    for (std::size_t i = 0; i < n; ++i) words[i] = WordLanes::ones * set[i];
+  }
+  WordLanes::Word operator()(const char* p) const {
+    const WordLanes::Word w = WordLanes::load(p);
+    WordLanes::Word flags = 0;
+    for (const WordLanes::Word word : words) flags |= WordLanes::zeros(w ^ word);
+    return flags;
+  }
+  const char* byByte(const char* f, const char* t) const { return firstOfByByte(f, t, set); }
+  const ByteSet& set;
+  WordLanes::Word words[n]{};
+};
+
+template <std::size_t n>
 struct WordFirstOf {
   static const char* run(const char* from, const char* to, const ByteSet& set) {
-    struct Test {
-      WordLanes::Word values[n];
-      WordLanes::Word operator()(const char* p) const {
-        const WordLanes::Word w = WordLanes::load(p);
-        WordLanes::Word flags = 0;
-        for (const WordLanes::Word value : values) flags |= WordLanes::zeros(w ^ value);
-        return flags;
-      }
-      const char* byByte(const char* f, const char* t) const { return firstOfByByte(f, t, set); }
-      const ByteSet& set;
-    };
-    Test test{{}, set};
-    for (std::size_t i = 0; i < n; ++i) test.values[i] = WordLanes::ones * set[i];
-    return scan<WordLanes>(from, to, test);
+    return scan<WordLanes>(from, to, WordAnyOf<n>(set));
   }
 };
+
+const char* wordFirstAtLineStart(const char* from, const char* to, char mark, char stop,
+                                 bool fromStartsLine) {
+  const ByteSet set{mark, stop};
+  return lineStartScan<WordLanes>(from, to, WordAnyOf<2>(set), stop, fromStartsLine);
+}
 
 const char* wordFirstOutside(const char* from, const char* to, AsciiRange range) {
   struct Test {
@@ -95,24 +104,33 @@ struct Vector16Lanes {
 };
 
 template <std::size_t n>
+struct Vector16AnyOf {
+  explicit Vector16AnyOf(const ByteSet& values) : set(values) {
+    for (std::size_t i = 0; i < n; ++i) vectors[i] = Bytes16{} + set[i];
+  }
+  Bytes16 operator()(const char* p) const {
+    const Bytes16 x = Vector16Lanes::load(p);
+    Bytes16 match{};
+    for (const Bytes16& vector : vectors) match |= reinterpret_cast<Bytes16>(x == vector);
+    return match;
+  }
+  const char* byByte(const char* f, const char* t) const { return firstOfByByte(f, t, set); }
+  const ByteSet& set;
+  Bytes16 vectors[n]{};
+};
+
+template <std::size_t n>
 struct Vector16FirstOf {
   static const char* run(const char* from, const char* to, const ByteSet& set) {
-    struct Test {
-      Bytes16 values[n];
-      Bytes16 operator()(const char* p) const {
-        const Bytes16 x = Vector16Lanes::load(p);
-        Bytes16 match{};
-        for (const Bytes16& value : values) match |= reinterpret_cast<Bytes16>(x == value);
-        return match;
-      }
-      const char* byByte(const char* f, const char* t) const { return firstOfByByte(f, t, set); }
-      const ByteSet& set;
-    };
-    Test test{{}, set};
-    for (std::size_t i = 0; i < n; ++i) test.values[i] = Bytes16{} + set[i];
-    return scan<Vector16Lanes>(from, to, test);
+    return scan<Vector16Lanes>(from, to, Vector16AnyOf<n>(set));
   }
 };
+
+const char* vector16FirstAtLineStart(const char* from, const char* to, char mark, char stop,
+                                     bool fromStartsLine) {
+  const ByteSet set{mark, stop};
+  return lineStartScan<Vector16Lanes>(from, to, Vector16AnyOf<2>(set), stop, fromStartsLine);
+}
 
 const char* vector16FirstOutside(const char* from, const char* to, AsciiRange range) {
   struct Test {
@@ -158,9 +176,11 @@ const ByteSearchKernel& kernelInUse() {
 
 }  // namespace
 
-const ByteSearchKernel byteByByteKernel{"byte by byte", firstOfByByte, firstOutsideByByte};
-const ByteSearchKernel wordKernel{"word", bySetSize<WordFirstOf>, wordFirstOutside};
-const ByteSearchKernel vector16Kernel{"16 bytes", bySetSize<Vector16FirstOf>, vector16FirstOutside};
+const ByteSearchKernel byteByByteKernel{"byte by byte", firstOfByByte, firstOutsideByByte,
+                                        firstAtLineStartByByte};
+const ByteSearchKernel wordKernel{"word", bySetSize<WordFirstOf>, wordFirstOutside, wordFirstAtLineStart};
+const ByteSearchKernel vector16Kernel{"16 bytes", bySetSize<Vector16FirstOf>, vector16FirstOutside,
+                                      vector16FirstAtLineStart};
 
 }  // namespace byte_search
 
@@ -170,6 +190,11 @@ const char* findFirstOf(const char* from, const char* to, const ByteSet& set) {
 
 const char* findFirstOutside(const char* from, const char* to, AsciiRange range) {
   return byte_search::kernelInUse().firstOutside(from, to, range);
+}
+
+const char* findFirstAtLineStart(const char* from, const char* to, char mark, char stop,
+                                 bool fromStartsLine) {
+  return byte_search::kernelInUse().firstAtLineStart(from, to, mark, stop, fromStartsLine);
 }
 
 std::span<const ByteSearchKernel> byteSearchKernels() { return byte_search::kernels().all; }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The searches the quote readers make over a block of the file, each in one pass over its bytes:
-// the first of a few byte values (the line ends CR and LF with Ctrl-Z, or "*" with Ctrl-Z), or the
-// first byte outside a range of ASCII (the end of a run of printable text).
+// the first of a few byte values (the line ends CR and LF with Ctrl-Z), the first "*" that starts
+// a line or Ctrl-Z, or the first byte outside a range of ASCII (the end of a run of printable
+// text).
 //
 // The work is done many bytes at a time by the widest kernel that this processor runs: 64 or 32
 // bytes on x86-64 processors that have them, 16 on every x86-64 (SSE2) and on 64-bit ARM (NEON),
@@ -51,6 +52,10 @@ struct AsciiRange {
 const char* findFirstOf(const char* from, const char* to, const ByteSet& set);
 // The first byte of [from, to) outside `range`; `to` when there is none.
 const char* findFirstOutside(const char* from, const char* to, AsciiRange range);
+// The first byte of [from, to) that is `stop`, or that is `mark` at the start of a line: right
+// after a carriage return or a line feed, or at `from` when `fromStartsLine`; `to` when none is.
+// A `mark` inside a line is passed over where the search finds it, without a search of its own.
+const char* findFirstAtLineStart(const char* from, const char* to, char mark, char stop, bool fromStartsLine);
 
 // The kernels behind the two searches, for the tests: every one this processor runs, the one in
 // use first and the byte-by-byte rule last.
@@ -58,6 +63,8 @@ struct ByteSearchKernel {
   const char* name;
   const char* (*firstOf)(const char* from, const char* to, const ByteSet& set);
   const char* (*firstOutside)(const char* from, const char* to, AsciiRange range);
+  const char* (*firstAtLineStart)(const char* from, const char* to, char mark, char stop,
+                                  bool fromStartsLine);
 };
 std::span<const ByteSearchKernel> byteSearchKernels();
 

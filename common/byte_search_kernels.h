@@ -33,6 +33,16 @@ inline const char* firstOutsideByByte(const char* from, const char* to, AsciiRan
   return to;
 }
 
+inline bool endsLine(char byte) { return byte == '\r' || byte == '\n'; }
+
+inline const char* firstAtLineStartByByte(const char* from, const char* to, char mark, char stop,
+                                          bool fromStartsLine) {
+  for (const char* at = from; at < to; ++at) {
+    if (*at == stop || (*at == mark && (at == from ? fromStartsLine : endsLine(at[-1])))) return at;
+  }
+  return to;
+}
+
 // The kernels read the bytes of a word or a vector from its lowest bits up, as the processors of
 // the suite (x86-64, ARM) store them.
 static_assert(std::endian::native == std::endian::little, "the kernels take memory order for bit order");
@@ -76,6 +86,21 @@ inline std::size_t firstFlaggedByte(std::uint64_t flags) {
   }
 
 PITHY_BYTE_SCAN(scan)
+
+// The search for a `mark` at a line start or a `stop`, made of a kernel's search for either
+// (`SCAN(from, to, test)`, the test of the two values) that goes on past each `mark` inside a
+// line: PITHY_LINE_START_SCAN(name, scan, attributes) defines it as the template `name`.
+#define PITHY_LINE_START_SCAN(NAME, SCAN, ...)                                                       \
+  template <class Lanes, class Test>                                                                 \
+  __VA_ARGS__ inline const char* NAME(const char* from, const char* to, const Test& test, char stop, \
+                                      bool fromStartsLine) {                                         \
+    for (const char* at = from;; ++at) {                                                             \
+      at = SCAN(at, to, test);                                                                       \
+      if (at == to || *at == stop || (at == from ? fromStartsLine : endsLine(at[-1]))) return at;    \
+    }                                                                                                \
+  }
+
+PITHY_LINE_START_SCAN(lineStartScan, scan<Lanes>)
 
 // Runs `Search<n>` for the number of values in the set, so that each kernel compares with just
 // as many.

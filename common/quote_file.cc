@@ -9,7 +9,7 @@
 //
 // Each search over the block looks for what it stops at and for Ctrl-Z together, in one pass
 // (byte_search.h): a line end is a carriage return or a line feed, found by one search, and the
-// bulk skip looks for "*". A Ctrl-Z ends the text where the first search meets it, which is
+// bulk skip looks for a "*" that starts a line. A Ctrl-Z ends the text where the first search meets it, which is
 // before any byte after it is used: every byte the reader passes is either one a search went
 // over, or a line end or "*" it has just found.
 #include "common/quote_file.h"
@@ -33,7 +33,6 @@ constexpr std::size_t blockStart = 64;
 constexpr std::size_t history = blockStart - 1;
 
 constexpr ByteSet lineEndOrCtrlZ{carriageReturn, lineFeed, ctrlZ};
-constexpr ByteSet separatorOrCtrlZ{separatorMark, ctrlZ};
 
 enum class LineEnd { crLf, cr, lf };
 
@@ -119,6 +118,17 @@ struct QuoteFile::Reader {
   // Where the next carriage return or line feed stands in the buffer, or `end`.
   std::size_t findLineEnd(std::size_t from) { return find(from, lineEndOrCtrlZ); }
 
+  // Where the next "*" that starts a line stands in the buffer, or `end`; a Ctrl-Z before it
+  // ends the text.
+  std::size_t findSeparator(std::size_t from) {
+    const char* const base = storage.data();
+    const char* const found =
+        findFirstAtLineStart(base + from, base + end, separatorMark, ctrlZ, startsLine(from));
+    const auto at = static_cast<std::size_t>(found - base);
+    if (at < end && storage[at] == ctrlZ) endTextAt(at);
+    return at;
+  }
+
   // Passes the line end at `pos`: a line feed alone, or a carriage return with the line feed
   // that may follow it, also across a refill.
   LineEnd passLineEnd() {
@@ -162,10 +172,11 @@ struct QuoteFile::Reader {
     return storage[at - 1] == carriageReturn || storage[at - 1] == lineFeed;
   }
 
-  // Moves from "*" to "*" instead of from line to line: a line that holds no "*" can be neither a
-  // separator line nor the end of the search, so passing it unseen changes nothing. A "*" inside
-  // a line is told by the byte before it and passed over; only after a separator line is its
-  // line end sought. The search starts at a line start.
+  // Moves from separator line to separator line instead of from line to line: a line that does
+  // not start with "*" can be neither a separator line nor the end of the search, so passing it
+  // unseen changes nothing. The search (byte_search.h) tells a "*" inside a line by the byte
+  // before it and passes it over; only after a separator line is its line end sought. The search
+  // starts at a line start.
   SeparatorSkip skipSeparators(std::uint64_t wanted) {
     SeparatorSkip skip;
     if (wanted == 0) {
@@ -173,13 +184,12 @@ struct QuoteFile::Reader {
       return skip;
     }
     while (pos < end || refill()) {
-      const std::size_t at = find(pos, separatorOrCtrlZ);
+      const std::size_t at = findSeparator(pos);
       if (at == end) {
         pos = end;
         continue;
       }
       pos = at + 1;
-      if (!startsLine(at)) continue;
       skipRestOfLine();
       ++skip.separatorsRead;
       skip.lastLineWasSeparator = true;

@@ -2,8 +2,8 @@
 // The byte searches, each kernel this processor runs against the byte-by-byte rule: a table of
 // matches placed on both sides of every width a kernel works in (16, 32 and 64 bytes, and the
 // groups of four), at every alignment of the start, with bytes around the searched ones that
-// would match were they read; then random searches over an alphabet of the sought bytes and
-// their neighbours.
+// would match were they read, and marks inside lines around a mark at a line start; then random
+// searches over an alphabet of the sought bytes and their neighbours.
 #include "common/byte_search.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +118,36 @@ TEST_P(ByteSearchKernels, FindsTheFirstByteOutsideTheRangeAtEveryEdge) {
   }
 }
 
+// A "*" inside a line is passed over and one after a CR or LF is found, at every edge; at the
+// start of the search the caller says whether a line starts there.
+TEST_P(ByteSearchKernels, FindsTheMarkAtALineStartAtEveryEdge) {
+  for (const Layout& layout : edgeLayouts()) {
+    if (layout.places.size() != 1 || layout.places[0] + 1 >= layout.length) continue;
+    const std::size_t place = layout.places[0];
+    for (const char before : {'\r', '\n', 'x'}) {
+      Buffer buffer(layout, '*', '*', '\n');  // stars everywhere, none at a line start
+      char* const bytes = const_cast<char*>(buffer.from());
+      std::fill(bytes, bytes + layout.length, 'x');
+      for (std::size_t i = 0; i < layout.length; i += 2) bytes[i] = '*';
+      bytes[place] = before;
+      bytes[place + 1] = '*';
+      const bool found = before != 'x';
+      for (const bool fromStartsLine : {false, true}) {
+        const std::size_t expected = fromStartsLine && bytes[0] == '*' ? 0
+                                     : found                           ? place + 1
+                                                                       : layout.length;
+        EXPECT_EQ(
+            buffer.at(kernel().firstAtLineStart(buffer.from(), buffer.to(), '*', ctrlZ, fromStartsLine)),
+            expected)
+            << "offset " << layout.offset << " length " << layout.length << " place " << place << " before "
+            << int(before) << " fromStartsLine " << fromStartsLine;
+      }
+      bytes[place] = ctrlZ;  // a stop ends the search wherever it stands
+      EXPECT_EQ(buffer.at(kernel().firstAtLineStart(buffer.from(), buffer.to(), '*', ctrlZ, false)), place);
+    }
+  }
+}
+
 // The values of a set and the bytes of a range's edges, each with the values beside it.
 TEST_P(ByteSearchKernels, TellsEachValueFromItsNeighbours) {
   struct Case {
@@ -183,6 +213,13 @@ TEST_P(ByteSearchKernels, AgreesWithTheRuleOnRandomSearches) {
     const std::size_t start = length == 0 ? 0 : random() % length;
     ASSERT_EQ(kernel().firstOf(from + start, to, set), rule().firstOf(from + start, to, set))
         << "round " << round << " length " << length << " start " << start;
+    const char mark = alphabet[random() % sizeof alphabet];
+    const char stop = alphabet[random() % sizeof alphabet];
+    const bool fromStartsLine = random() % 2 == 0;
+    ASSERT_EQ(kernel().firstAtLineStart(from + start, to, mark, stop, fromStartsLine),
+              rule().firstAtLineStart(from + start, to, mark, stop, fromStartsLine))
+        << "round " << round << " length " << length << " start " << start << " mark " << int(mark)
+        << " stop " << int(stop);
     ASSERT_EQ(kernel().firstOutside(from + start, to, range), rule().firstOutside(from + start, to, range))
         << "round " << round << " length " << length << " start " << start << " range " << int(range.low)
         << "-" << int(range.high);

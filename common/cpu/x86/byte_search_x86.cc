@@ -27,24 +27,33 @@ struct Sse2Lanes {
 };
 
 template <std::size_t n>
+struct Sse2AnyOf {
+  explicit Sse2AnyOf(const ByteSet& values) : set(values) {
+    for (std::size_t i = 0; i < n; ++i) vectors[i] = _mm_set1_epi8(static_cast<char>(set[i]));
+  }
+  __m128i operator()(const char* p) const {
+    const __m128i x = Sse2Lanes::load(p);
+    __m128i match = _mm_cmpeq_epi8(x, vectors[0]);
+    for (std::size_t i = 1; i < n; ++i) match = _mm_or_si128(match, _mm_cmpeq_epi8(x, vectors[i]));
+    return match;
+  }
+  const char* byByte(const char* f, const char* t) const { return firstOfByByte(f, t, set); }
+  const ByteSet& set;
+  __m128i vectors[n];
+};
+
+template <std::size_t n>
 struct Sse2FirstOf {
   static const char* run(const char* from, const char* to, const ByteSet& set) {
-    struct Test {
-      __m128i values[n];
-      __m128i operator()(const char* p) const {
-        const __m128i x = Sse2Lanes::load(p);
-        __m128i match = _mm_cmpeq_epi8(x, values[0]);
-        for (std::size_t i = 1; i < n; ++i) match = _mm_or_si128(match, _mm_cmpeq_epi8(x, values[i]));
-        return match;
-      }
-      const char* byByte(const char* f, const char* t) const { return firstOfByByte(f, t, set); }
-      const ByteSet& set;
-    };
-    Test test{{}, set};
-    for (std::size_t i = 0; i < n; ++i) test.values[i] = _mm_set1_epi8(static_cast<char>(set[i]));
-    return scan<Sse2Lanes>(from, to, test);
+    return scan<Sse2Lanes>(from, to, Sse2AnyOf<n>(set));
   }
 };
+
+const char* sse2FirstAtLineStart(const char* from, const char* to, char mark, char stop,
+                                 bool fromStartsLine) {
+  const ByteSet set{mark, stop};
+  return lineStartScan<Sse2Lanes>(from, to, Sse2AnyOf<2>(set), stop, fromStartsLine);
+}
 
 const char* sse2FirstOutside(const char* from, const char* to, AsciiRange range) {
   struct Test {
@@ -78,24 +87,35 @@ struct Avx2Lanes {
 PITHY_BYTE_SCAN(scanAvx2, PITHY_AVX2)
 
 template <std::size_t n>
+struct Avx2AnyOf {
+  PITHY_AVX2 explicit Avx2AnyOf(const ByteSet& values) : set(values) {
+    for (std::size_t i = 0; i < n; ++i) vectors[i] = _mm256_set1_epi8(static_cast<char>(set[i]));
+  }
+  PITHY_AVX2 __m256i operator()(const char* p) const {
+    const __m256i x = Avx2Lanes::load(p);
+    __m256i match = _mm256_cmpeq_epi8(x, vectors[0]);
+    for (std::size_t i = 1; i < n; ++i) match = _mm256_or_si256(match, _mm256_cmpeq_epi8(x, vectors[i]));
+    return match;
+  }
+  const char* byByte(const char* f, const char* t) const { return firstOfByByte(f, t, set); }
+  const ByteSet& set;
+  __m256i vectors[n];
+};
+
+template <std::size_t n>
 struct Avx2FirstOf {
   PITHY_AVX2 static const char* run(const char* from, const char* to, const ByteSet& set) {
-    struct Test {
-      __m256i values[n];
-      PITHY_AVX2 __m256i operator()(const char* p) const {
-        const __m256i x = Avx2Lanes::load(p);
-        __m256i match = _mm256_cmpeq_epi8(x, values[0]);
-        for (std::size_t i = 1; i < n; ++i) match = _mm256_or_si256(match, _mm256_cmpeq_epi8(x, values[i]));
-        return match;
-      }
-      const char* byByte(const char* f, const char* t) const { return firstOfByByte(f, t, set); }
-      const ByteSet& set;
-    };
-    Test test{{}, set};
-    for (std::size_t i = 0; i < n; ++i) test.values[i] = _mm256_set1_epi8(static_cast<char>(set[i]));
-    return scanAvx2<Avx2Lanes>(from, to, test);
+    return scanAvx2<Avx2Lanes>(from, to, Avx2AnyOf<n>(set));
   }
 };
+
+PITHY_LINE_START_SCAN(lineStartScanAvx2, scanAvx2<Lanes>, PITHY_AVX2)
+
+PITHY_AVX2 const char* avx2FirstAtLineStart(const char* from, const char* to, char mark, char stop,
+                                            bool fromStartsLine) {
+  const ByteSet set{mark, stop};
+  return lineStartScanAvx2<Avx2Lanes>(from, to, Avx2AnyOf<2>(set), stop, fromStartsLine);
+}
 
 PITHY_AVX2 const char* avx2FirstOutside(const char* from, const char* to, AsciiRange range) {
   struct Test {
@@ -151,22 +171,32 @@ PITHY_AVX512 const char* scanAvx512(const char* from, const char* to, const Test
 }
 
 template <std::size_t n>
+struct Avx512AnyOf {
+  PITHY_AVX512 explicit Avx512AnyOf(const ByteSet& set) {
+    for (std::size_t i = 0; i < n; ++i) vectors[i] = _mm512_set1_epi8(static_cast<char>(set[i]));
+  }
+  PITHY_AVX512 __mmask64 operator()(__m512i x, __mmask64 wanted) const {
+    __mmask64 match = _mm512_mask_cmpeq_epi8_mask(wanted, x, vectors[0]);
+    for (std::size_t i = 1; i < n; ++i)
+      match = _kor_mask64(match, _mm512_mask_cmpeq_epi8_mask(wanted, x, vectors[i]));
+    return match;
+  }
+  __m512i vectors[n];
+};
+
+template <std::size_t n>
 struct Avx512FirstOf {
   PITHY_AVX512 static const char* run(const char* from, const char* to, const ByteSet& set) {
-    struct Test {
-      __m512i values[n];
-      PITHY_AVX512 __mmask64 operator()(__m512i x, __mmask64 wanted) const {
-        __mmask64 match = _mm512_mask_cmpeq_epi8_mask(wanted, x, values[0]);
-        for (std::size_t i = 1; i < n; ++i)
-          match = _kor_mask64(match, _mm512_mask_cmpeq_epi8_mask(wanted, x, values[i]));
-        return match;
-      }
-    };
-    Test test{};
-    for (std::size_t i = 0; i < n; ++i) test.values[i] = _mm512_set1_epi8(static_cast<char>(set[i]));
-    return scanAvx512(from, to, test);
+    return scanAvx512(from, to, Avx512AnyOf<n>(set));
   }
 };
+
+PITHY_LINE_START_SCAN(lineStartScanAvx512, scanAvx512, PITHY_AVX512)
+
+PITHY_AVX512 const char* avx512FirstAtLineStart(const char* from, const char* to, char mark, char stop,
+                                                bool fromStartsLine) {
+  return lineStartScanAvx512<void>(from, to, Avx512AnyOf<2>(ByteSet{mark, stop}), stop, fromStartsLine);
+}
 
 PITHY_AVX512 const char* avx512FirstOutside(const char* from, const char* to, AsciiRange range) {
   struct Test {
@@ -181,9 +211,10 @@ PITHY_AVX512 const char* avx512FirstOutside(const char* from, const char* to, As
   return scanAvx512(from, to, test);
 }
 
-const ByteSearchKernel sse2Kernel{"SSE2", bySetSize<Sse2FirstOf>, sse2FirstOutside};
-const ByteSearchKernel avx2Kernel{"AVX2", bySetSize<Avx2FirstOf>, avx2FirstOutside};
-const ByteSearchKernel avx512Kernel{"AVX-512", bySetSize<Avx512FirstOf>, avx512FirstOutside};
+const ByteSearchKernel sse2Kernel{"SSE2", bySetSize<Sse2FirstOf>, sse2FirstOutside, sse2FirstAtLineStart};
+const ByteSearchKernel avx2Kernel{"AVX2", bySetSize<Avx2FirstOf>, avx2FirstOutside, avx2FirstAtLineStart};
+const ByteSearchKernel avx512Kernel{"AVX-512", bySetSize<Avx512FirstOf>, avx512FirstOutside,
+                                    avx512FirstAtLineStart};
 
 struct Supported {
   ByteSearchKernel kernels[3];
