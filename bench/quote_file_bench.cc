@@ -2,8 +2,9 @@
 // The quote reader alone on a sparse quote file of about 20 MB (long quotes, few separators):
 // the bulk skip that the search and the count use, against reading every line. Then the byte
 // searches on one block of such a file, in the buffer as the reader holds it: each kernel this
-// processor runs, looking for "*" or Ctrl-Z and for a line end or Ctrl-Z, against the C library's
-// memchr in the two passes the reader made before (the block for Ctrl-Z, then "*" by "*").
+// processor runs, looking for "*" or Ctrl-Z, for a "*" that starts a line or Ctrl-Z (the bulk
+// skip's search) and for a line end or Ctrl-Z, against the C library's memchr in the two passes
+// the reader made before (the block for Ctrl-Z, then "*" by "*").
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -118,6 +119,13 @@ int main(int argc, char** argv) {
                                  [&kernel](benchmark::State& state) {
                                    everyMatch(state, [&kernel](const char* from, const char* to) {
                                      return kernel.firstOf(from, to, pithy::ByteSet{'*', '\x1A'});
+                                   });
+                                 });
+    benchmark::RegisterBenchmark(("searchBlock/" + name + "/separatorAtLineStartOrCtrlZ").c_str(),
+                                 [&kernel](benchmark::State& state) {
+                                   everyMatch(state, [&kernel](const char* from, const char* to) {
+                                     const bool startsLine = from == block().bytes || from[-1] == '\n';
+                                     return kernel.firstAtLineStart(from, to, '*', '\x1A', startsLine);
                                    });
                                  });
     benchmark::RegisterBenchmark(("searchBlock/" + name + "/lineEndOrCtrlZ").c_str(),

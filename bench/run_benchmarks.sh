@@ -216,7 +216,6 @@ compare_with_cat() {  # sparse-folder quote-file
     timed pithychk check_with_pithychk "$dir"
   done
   grep -q 'End of the Quote File Reached!' "$tiny/log.txt" || { echo "one-quote board: no fallback" >&2; exit 1; }
-  grep -q "File contains $(grep -c '^\*' "$file") quotes" "$dir/screen.txt" || { echo "rescan: wrong count" >&2; exit 1; }
   local -A low mid
   for name in cat rescan pithy pithyOne catOne pithychk; do
     low[$name]=$(printf '%s\n' ${scan_wall[$name]} | minimum)

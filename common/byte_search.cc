@@ -176,10 +176,10 @@ const ByteSearchKernel& kernelInUse() {
 
 }  // namespace
 
-const ByteSearchKernel byteByByteKernel{"byte by byte", firstOfByByte, firstOutsideByByte,
+const ByteSearchKernel byteByByteKernel{"bytewise", firstOfByByte, firstOutsideByByte,
                                         firstAtLineStartByByte};
 const ByteSearchKernel wordKernel{"word", bySetSize<WordFirstOf>, wordFirstOutside, wordFirstAtLineStart};
-const ByteSearchKernel vector16Kernel{"16 bytes", bySetSize<Vector16FirstOf>, vector16FirstOutside,
+const ByteSearchKernel vector16Kernel{"vector16", bySetSize<Vector16FirstOf>, vector16FirstOutside,
                                       vector16FirstAtLineStart};
 
 }  // namespace byte_search

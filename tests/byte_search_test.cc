@@ -235,7 +235,7 @@ TEST(ByteSearch, UsesTheFirstKernel) {
   EXPECT_EQ(findFirstOf(bytes.data(), bytes.data() + bytes.size(), ByteSet{lf, cr}) - bytes.data(), 100);
   EXPECT_EQ(findFirstOutside(bytes.data(), bytes.data() + bytes.size(), AsciiRange{'x', 'x'}) - bytes.data(),
             100);
-  EXPECT_STREQ(byteSearchKernels().back().name, "byte by byte");
+  EXPECT_STREQ(byteSearchKernels().back().name, "bytewise");
 }
 
 }  // namespace
