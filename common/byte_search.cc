@@ -20,6 +20,7 @@ namespace {
 
 struct WordLanes {
   using Word = std::uintptr_t;
+  using Vector = Word;
   static constexpr std::size_t width = sizeof(Word);
   static constexpr Word ones = ~Word{0} / 0xFF;
   static constexpr Word tops = ones * 0x80;
@@ -33,36 +34,9 @@ struct WordLanes {
   static Word either(Word a, Word b) { return a | b; }
   // The top bit of every byte that is zero (exact up to the first).
   static Word zeros(Word x) { return (x - ones) & ~x & tops; }
+  static Word spread(unsigned char value) { return ones * value; }
+  static Word equal(Word x, Word spread) { return zeros(x ^ spread); }
 };
-
-template <std::size_t n>
-struct WordAnyOf {
-  explicit WordAnyOf(const ByteSet& values) : set(values) {
-    for (std::size_t i = 0; i < n; ++i) words[i] = WordLanes::ones * set[i];
-  }
-  WordLanes::Word operator()(const char* p) const {
-    const WordLanes::Word w = WordLanes::load(p);
-    WordLanes::Word flags = 0;
-    for (const WordLanes::Word word : words) flags |= WordLanes::zeros(w ^ word);
-    return flags;
-  }
-  const char* byByte(const char* f, const char* t) const { return firstOfByByte(f, t, set); }
-  const ByteSet& set;
-  WordLanes::Word words[n]{};
-};
-
-template <std::size_t n>
-struct WordFirstOf {
-  static const char* run(const char* from, const char* to, const ByteSet& set) {
-    return scan<WordLanes>(from, to, WordAnyOf<n>(set));
-  }
-};
-
-const char* wordFirstAtLineStart(const char* from, const char* to, char mark, char stop,
-                                 bool fromStartsLine) {
-  const ByteSet set{mark, stop};
-  return lineStartScan<WordLanes>(from, to, WordAnyOf<2>(set), stop, fromStartsLine);
-}
 
 const char* wordFirstOutside(const char* from, const char* to, AsciiRange range) {
   struct Test {
@@ -84,6 +58,7 @@ const char* wordFirstOutside(const char* from, const char* to, AsciiRange range)
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
 struct Vector16Lanes {
+  using Vector = Bytes16;
   static constexpr std::size_t width = 16;
   static Bytes16 load(const char* p) {
     Bytes16 v;
@@ -101,36 +76,9 @@ struct Vector16Lanes {
     return halves[0] != 0 ? firstFlaggedByte(halves[0]) : 8 + firstFlaggedByte(halves[1]);
   }
   static Bytes16 either(Bytes16 a, Bytes16 b) { return a | b; }
+  static Bytes16 spread(unsigned char value) { return Bytes16{} + value; }
+  static Bytes16 equal(Bytes16 x, Bytes16 spread) { return reinterpret_cast<Bytes16>(x == spread); }
 };
-
-template <std::size_t n>
-struct Vector16AnyOf {
-  explicit Vector16AnyOf(const ByteSet& values) : set(values) {
-    for (std::size_t i = 0; i < n; ++i) vectors[i] = Bytes16{} + set[i];
-  }
-  Bytes16 operator()(const char* p) const {
-    const Bytes16 x = Vector16Lanes::load(p);
-    Bytes16 match{};
-    for (const Bytes16& vector : vectors) match |= reinterpret_cast<Bytes16>(x == vector);
-    return match;
-  }
-  const char* byByte(const char* f, const char* t) const { return firstOfByByte(f, t, set); }
-  const ByteSet& set;
-  Bytes16 vectors[n]{};
-};
-
-template <std::size_t n>
-struct Vector16FirstOf {
-  static const char* run(const char* from, const char* to, const ByteSet& set) {
-    return scan<Vector16Lanes>(from, to, Vector16AnyOf<n>(set));
-  }
-};
-
-const char* vector16FirstAtLineStart(const char* from, const char* to, char mark, char stop,
-                                     bool fromStartsLine) {
-  const ByteSet set{mark, stop};
-  return lineStartScan<Vector16Lanes>(from, to, Vector16AnyOf<2>(set), stop, fromStartsLine);
-}
 
 const char* vector16FirstOutside(const char* from, const char* to, AsciiRange range) {
   struct Test {
@@ -178,9 +126,10 @@ const ByteSearchKernel& kernelInUse() {
 
 const ByteSearchKernel byteByByteKernel{"bytewise", firstOfByByte, firstOutsideByByte,
                                         firstAtLineStartByByte};
-const ByteSearchKernel wordKernel{"word", bySetSize<WordFirstOf>, wordFirstOutside, wordFirstAtLineStart};
-const ByteSearchKernel vector16Kernel{"vector16", bySetSize<Vector16FirstOf>, vector16FirstOutside,
-                                      vector16FirstAtLineStart};
+const ByteSearchKernel wordKernel{"word", Searches<WordLanes>::firstOf, wordFirstOutside,
+                                  Searches<WordLanes>::firstAtLineStart};
+const ByteSearchKernel vector16Kernel{"vector16", Searches<Vector16Lanes>::firstOf, vector16FirstOutside,
+                                      Searches<Vector16Lanes>::firstAtLineStart};
 
 }  // namespace byte_search
 

@@ -115,6 +115,43 @@ inline const char* bySetSize(const char* from, const char* to, const ByteSet& se
   }
 }
 
+// The test of W bytes for any of `n` values, and the searches made of it, for a kernel whose
+// lanes (Lanes::Vector) can be loaded, spread a value over every lane and compare lane by lane,
+// in the program's own instruction set.
+template <class Lanes, std::size_t n>
+struct AnyOf {
+  explicit AnyOf(const ByteSet& values) : set(values) {
+    for (std::size_t i = 0; i < n; ++i) spread[i] = Lanes::spread(set[i]);
+  }
+  auto operator()(const char* p) const {
+    const auto x = Lanes::load(p);
+    auto match = Lanes::equal(x, spread[0]);
+    for (std::size_t i = 1; i < n; ++i) match = Lanes::either(match, Lanes::equal(x, spread[i]));
+    return match;
+  }
+  const char* byByte(const char* f, const char* t) const { return firstOfByByte(f, t, set); }
+  const ByteSet& set;
+  typename Lanes::Vector spread[n];
+};
+
+template <class Lanes>
+struct Searches {
+  template <std::size_t n>
+  struct FirstOf {
+    static const char* run(const char* from, const char* to, const ByteSet& set) {
+      return scan<Lanes>(from, to, AnyOf<Lanes, n>(set));
+    }
+  };
+  static const char* firstOf(const char* from, const char* to, const ByteSet& set) {
+    return bySetSize<FirstOf>(from, to, set);
+  }
+  static const char* firstAtLineStart(const char* from, const char* to, char mark, char stop,
+                                      bool fromStartsLine) {
+    const ByteSet set{mark, stop};
+    return lineStartScan<Lanes>(from, to, AnyOf<Lanes, 2>(set), stop, fromStartsLine);
+  }
+};
+
 extern const ByteSearchKernel byteByByteKernel;
 extern const ByteSearchKernel wordKernel;
 extern const ByteSearchKernel vector16Kernel;

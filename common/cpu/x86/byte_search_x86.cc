@@ -17,6 +17,7 @@ namespace {
 #define PITHY_AVX512 [[gnu::target("avx512f,avx512bw")]]
 
 struct Sse2Lanes {
+  using Vector = __m128i;
   static constexpr std::size_t width = 16;
   static __m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static bool any(__m128i m) { return _mm_movemask_epi8(m) != 0; }
@@ -24,36 +25,9 @@ struct Sse2Lanes {
     return static_cast<std::size_t>(__builtin_ctz(_mm_movemask_epi8(m)));
   }
   static __m128i either(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+  static __m128i spread(unsigned char value) { return _mm_set1_epi8(static_cast<char>(value)); }
+  static __m128i equal(__m128i x, __m128i spread) { return _mm_cmpeq_epi8(x, spread); }
 };
-
-template <std::size_t n>
-struct Sse2AnyOf {
-  explicit Sse2AnyOf(const ByteSet& values) : set(values) {
-    for (std::size_t i = 0; i < n; ++i) vectors[i] = _mm_set1_epi8(static_cast<char>(set[i]));
-  }
-  __m128i operator()(const char* p) const {
-    const __m128i x = Sse2Lanes::load(p);
-    __m128i match = _mm_cmpeq_epi8(x, vectors[0]);
-    for (std::size_t i = 1; i < n; ++i) match = _mm_or_si128(match, _mm_cmpeq_epi8(x, vectors[i]));
-    return match;
-  }
-  const char* byByte(const char* f, const char* t) const { return firstOfByByte(f, t, set); }
-  const ByteSet& set;
-  __m128i vectors[n];
-};
-
-template <std::size_t n>
-struct Sse2FirstOf {
-  static const char* run(const char* from, const char* to, const ByteSet& set) {
-    return scan<Sse2Lanes>(from, to, Sse2AnyOf<n>(set));
-  }
-};
-
-const char* sse2FirstAtLineStart(const char* from, const char* to, char mark, char stop,
-                                 bool fromStartsLine) {
-  const ByteSet set{mark, stop};
-  return lineStartScan<Sse2Lanes>(from, to, Sse2AnyOf<2>(set), stop, fromStartsLine);
-}
 
 const char* sse2FirstOutside(const char* from, const char* to, AsciiRange range) {
   struct Test {
@@ -211,7 +185,8 @@ PITHY_AVX512 const char* avx512FirstOutside(const char* from, const char* to, As
   return scanAvx512(from, to, test);
 }
 
-const ByteSearchKernel sse2Kernel{"SSE2", bySetSize<Sse2FirstOf>, sse2FirstOutside, sse2FirstAtLineStart};
+const ByteSearchKernel sse2Kernel{"SSE2", Searches<Sse2Lanes>::firstOf, sse2FirstOutside,
+                                  Searches<Sse2Lanes>::firstAtLineStart};
 const ByteSearchKernel avx2Kernel{"AVX2", bySetSize<Avx2FirstOf>, avx2FirstOutside, avx2FirstAtLineStart};
 const ByteSearchKernel avx512Kernel{"AVX-512", bySetSize<Avx512FirstOf>, avx512FirstOutside,
                                     avx512FirstAtLineStart};
