@@ -32,6 +32,8 @@ struct FileFacts {
   bool readable = false;    // this user may read it
   bool writable = false;    // this user may write it
   FileIdentity identity;
+  // When its contents were last written, in seconds since 1970-01-01 00:00 UTC; 0 when missing.
+  std::int64_t modifiedSeconds = 0;
 };
 
 FileFacts fileFacts(const std::string& hostName);

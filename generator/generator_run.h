@@ -56,6 +56,22 @@ inline constexpr std::string_view boardBusyMessage =
 inline constexpr std::string_view unserialisedBoardMessage =
     "PITHY.CFG cannot be locked, so runs of this board are not serialised.";
 
+// Lines of the night's log: the first line of a run that found PITHY.CFG, the lines that say how a
+// run ended, and those that say it showed quote 1 for a count the file does not reach
+// (PITHYCHK --after-run reads them there).
+inline constexpr std::string_view preparingMessage =
+    "Preparing PITHY for it's initial procedures!  Reading PITHY.CFG.";
+inline constexpr std::string_view completeMessage = "PITHY is Complete!";
+inline constexpr std::string_view missingConfigMessage =
+    "Unable to locate PITHY.CFG!  Please fix and try again!";
+inline constexpr std::string_view unreadableConfigMessage =
+    "Error found when reading PITHY.CFG!  Please run PITHYCFG!";
+inline constexpr std::string_view missingQuoteFileMessage =
+    "Unable to locate PITHY.BBS! Please run PITHYCFG!";
+inline constexpr std::string_view rescanMessage = "Please Rescan the Quote File through PITHYCFG!";
+inline constexpr std::string_view endOfQuoteFileMessage =
+    "End of the Quote File Reached!  Resetting to Quote #1";
+
 // The whole run, from the first console colour to the exit restore, holding the board lock
 // throughout; while another run holds it, this one waits for at most `lockPatience`.
 void runPithy(Console& console, std::chrono::milliseconds lockPatience = boardLockPatience);

@@ -101,10 +101,10 @@ void startUp(GeneratorRun& run) {
   run.screen.videoSegment = isMonochrome(console) ? Console::monochromeSegment : Console::colourSegment;
   setCursorVisible(console, false);
   if (!fileExists(configFileName)) {
-    failStartUp(run, "Unable to locate PITHY.CFG!  Please fix and try again!", missingFilePause);
+    failStartUp(run, missingConfigMessage, missingFilePause);
   }
   const auto record = readFirstRecord(configFileName, configRecordSize, OpenMode::readOnly);
-  if (!record) failStartUp(run, "Error found when reading PITHY.CFG!  Please run PITHYCFG!", noExtraPause);
+  if (!record) failStartUp(run, unreadableConfigMessage, noExtraPause);
   run.config =
       decodeConfigRecord(std::span<const std::uint8_t, configRecordSize>(record->data(), configRecordSize));
   run.fancyScreens = static_cast<bool>(run.config.fancyScreens);
@@ -115,10 +115,10 @@ void startUp(GeneratorRun& run) {
   } else {
     paintPlainScreen(run);
   }
-  console.writeLine("Preparing PITHY for it's initial procedures!  Reading PITHY.CFG.");
+  console.writeLine(preparingMessage);
   normaliseQuoteDir(run.config);
   if (!fileExists(std::string(run.config.quoteDir.view()) + std::string(quoteFileName))) {
-    failStartUp(run, "Unable to locate PITHY.BBS! Please run PITHYCFG!", missingFilePause);
+    failStartUp(run, missingQuoteFileMessage, missingFilePause);
   }
   announceModeAndReadIndex(run);
 }
@@ -141,7 +141,7 @@ void runPithy(Console& console, std::chrono::milliseconds lockPatience) {
   selectQuote(run);
   writeBulletinBody(run);
   commitRun(run);
-  console.writeLine("PITHY is Complete!");
+  console.writeLine(completeMessage);
   restoreConsoleAtExit(run);
 }
 

@@ -62,13 +62,13 @@ void searchBySkipping(Console& console, QuoteFile& file, std::uint16_t quoteNumb
 void fallBackToFirstLine(GeneratorRun& run) {
   Console& console = run.console;
   if (run.config.randomPick) {
-    console.writeLine("Please Rescan the Quote File through PITHYCFG!");
+    console.writeLine(rescanMessage);
     console.writeLine("Invalid Upper Quote Limit Specified!");
     soundErrorSignal(console);
     console.delay(fallbackPauseMillis);
     console.writeLine("Defaulting to Quote #1.");
   } else {
-    console.writeLine("End of the Quote File Reached!  Resetting to Quote #1");
+    console.writeLine(endOfQuoteFileMessage);
     // PITHY.IDX gets its value with the sequential update below, in the same replacement.
     run.indexValue = 1;
   }

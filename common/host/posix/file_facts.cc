@@ -38,6 +38,7 @@ FileFacts fileFacts(const std::string& hostName) {
   facts.kind = kindOf(st);
   facts.size = static_cast<std::uint64_t>(st.st_size);
   facts.links = static_cast<unsigned>(st.st_nlink);
+  facts.modifiedSeconds = static_cast<std::int64_t>(st.st_mtime);
   facts.noWriteBit = S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
   facts.readable = mayAccess(hostName, R_OK);
   facts.writable = mayAccess(hostName, W_OK);
