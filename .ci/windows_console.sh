@@ -75,6 +75,15 @@ for build in linux windows; do rm -rf "$work/keys-$build" && cp -r examples "$wo
 (cd "$work/keys-windows" && wine "$OLDPWD/build-windows/editor/PITHYCFG.exe" < "$work/keys-crlf.txt" > /dev/null)
 cmp "$work/keys-linux/PITHY.CFG" "$work/keys-windows/PITHY.CFG" || fail "CR LF keys saved another PITHY.CFG than LF keys"
 grep -qa 'C:\\BBS\\TEXT\\NEW.ANS' "$work/keys-windows/PITHY.CFG" || fail "the typed path was not saved"
+# A path pasted with its quote marks, as Explorer's "Copy as path" gives it: saved without them,
+# as the Linux build saves the path typed without them.
+printf 'A"C:\\BBS\\TEXT\\NEW.ANS"\r\nQy\r\n' > "$work/keys-quoted.txt"
+printf 'AC:\\BBS\\TEXT\\NEW.ANS\nQy\n' > "$work/keys-plain.txt"
+for build in linux windows; do rm -rf "$work/quoted-$build" && cp -r examples "$work/quoted-$build"; done
+(cd "$work/quoted-linux" && "$OLDPWD/build/editor/PITHYCFG" < "$work/keys-plain.txt" > /dev/null)
+(cd "$work/quoted-windows" && wine "$OLDPWD/build-windows/editor/PITHYCFG.exe" < "$work/keys-quoted.txt" > /dev/null)
+cmp "$work/quoted-linux/PITHY.CFG" "$work/quoted-windows/PITHY.CFG" ||
+  fail "the path pasted in quote marks was not saved without them"
 code=0
 cp -r examples "$work/head-windows"
 (cd "$work/head-windows" && wine "$OLDPWD/build-windows/generator/PITHY.exe" | head -1 > /dev/null; exit "${PIPESTATUS[0]}") || code=$?
