@@ -6,14 +6,13 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <span>
 
 #include "checker/board_check.h"
 #include "checker/night_log.h"
 #include "common/dos_path.h"
 #include "common/file_facts.h"
 #include "common/host_files.h"
-#include "common/screen.h"
+#include "common/run_start.h"
 #include "generator/generator_run.h"
 
 namespace pithy {
@@ -104,27 +103,25 @@ class Verdict {
   std::vector<std::string> problems_;
 };
 
-// PITHY.CFG as PITHY loads it; none, and the reason in the verdict, when the run could not.
+// PITHY.CFG as PITHY's start-up loads it; none, and the reason in the verdict, when the run could
+// not.
 std::optional<ConfigRecord> loadConfig(Verdict& verdict) {
-  const std::string name(configFileName);
   try {
-    if (!fileExists(name)) {
-      verdict.add(Mark::error,
-                  "no PITHY.CFG in this folder, so PITHY made no bulletin here (is this the "
-                  "board folder?)");
-      return std::nullopt;
+    const RunConfig loaded = loadRunConfig();
+    switch (loaded.load) {
+      case ConfigLoad::loaded: return loaded.record;
+      case ConfigLoad::missing:
+        verdict.add(Mark::error, "no PITHY.CFG in this folder, so PITHY made no bulletin here (is this the "
+                                 "board folder?)");
+        return std::nullopt;
+      case ConfigLoad::noWholeRecord:
+        verdict.add(Mark::error, "PITHY.CFG is shorter than a whole record, so PITHY made no bulletin");
+        return std::nullopt;
     }
-    const auto record = readFirstRecord(name, configRecordSize, OpenMode::readOnly);
-    if (!record) {
-      verdict.add(Mark::error, "PITHY.CFG is shorter than a whole record, so PITHY made no bulletin");
-      return std::nullopt;
-    }
-    return decodeConfigRecord(
-        std::span<const std::uint8_t, configRecordSize>(record->data(), configRecordSize));
   } catch (const RuntimeError& error) {
     verdict.add(Mark::error, std::string("PITHY.CFG cannot be read, ") + error.what());
-    return std::nullopt;
   }
+  return std::nullopt;
 }
 
 // The files a run writes: each bulletin that is a file (not standard output, not a device) and,

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "common/host_files.h"
+#include "common/quote_search.h"
+#include "common/run_start.h"
 #include "common/utf8_to_cp437.h"
 #include "generator/generator_run.h"
 
@@ -18,12 +20,12 @@ bool startsWith(std::string_view line, std::string_view start) {
 }
 
 bool endsARun(std::string_view line) {
-  return line == completeMessage || line == missingConfigMessage || line == unreadableConfigMessage ||
-         line == missingQuoteFileMessage || line == boardBusyMessage || startsWith(line, runtimeErrorStart);
+  return line == completeMessage || line == configMissingMessage || line == configUnreadableMessage ||
+         line == quoteFileMissingMessage || line == boardBusyMessage || startsWith(line, runtimeErrorStart);
 }
 
 bool callsForALook(std::string_view line) {
-  return line == rescanMessage || line == endOfQuoteFileMessage || line == unserialisedBoardMessage;
+  return line == randomRunOffMessages[0] || line == sequentialRunOffMessage || line == unserialisedBoardMessage;
 }
 
 std::vector<std::string_view> linesOf(std::string_view text) {
