@@ -10,6 +10,7 @@
 #include "common/host_files.h"
 #include "common/quote_file.h"
 #include "editor/field_editors.h"
+#include "editor/save_question.h"
 
 namespace pithy {
 namespace {
@@ -187,7 +188,7 @@ void saveConfig(const ConfigRecord& config) {
 
 void saveAndEnd(EditorRun& run) {
   if (confirmed(run)) {
-    saveConfig(run.config);
+    saveOrAsk(run, [&run] { saveConfig(run.config); });
     drawMessage(run, MenuScreen::messageLine, menu_colour::lightGreen | menu_colour::blink, savedText);
     run.editorDone = true;
   } else {
