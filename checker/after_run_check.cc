@@ -111,8 +111,9 @@ std::optional<ConfigRecord> loadConfig(Verdict& verdict) {
     switch (loaded.load) {
       case ConfigLoad::loaded: return loaded.record;
       case ConfigLoad::missing:
-        verdict.add(Mark::error, "no PITHY.CFG in this folder, so PITHY made no bulletin here (is this the "
-                                 "board folder?)");
+        verdict.add(Mark::error,
+                    "no PITHY.CFG in this folder, so PITHY made no bulletin here (is this the "
+                    "board folder?)");
         return std::nullopt;
       case ConfigLoad::noWholeRecord:
         verdict.add(Mark::error, "PITHY.CFG is shorter than a whole record, so PITHY made no bulletin");

@@ -25,7 +25,8 @@ bool endsARun(std::string_view line) {
 }
 
 bool callsForALook(std::string_view line) {
-  return line == randomRunOffMessages[0] || line == sequentialRunOffMessage || line == unserialisedBoardMessage;
+  return line == randomRunOffMessages[0] || line == sequentialRunOffMessage ||
+         line == unserialisedBoardMessage;
 }
 
 std::vector<std::string_view> linesOf(std::string_view text) {
