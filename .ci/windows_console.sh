@@ -4,9 +4,13 @@
 # buffers (a Wine console exists only for a program started on a terminal, so that test group runs
 # under script(1)); PITHYCFG.exe in tmux against the Linux build (tests/windows_console_tmux.sh);
 # PITHY.exe's log into a file (the Linux log's lines, ending in CR LF) and PITHYCFG.exe's keys from
-# a pipe; the ZIP that cpack makes (its one folder PITHY, its texts in CR LF, no Linux file) and
-# its layout as README.TXT uses it, with pithy-schtasks.cmd's checks and its task's line under Wine;
-# the Task Scheduler examples.
+# a pipe or a file (a path pasted in quote marks too); the ZIP that cpack makes (its one folder
+# PITHY, its texts in CR LF without Markdown or a Linux host's words, no Linux file) and its layout
+# as README.TXT uses it: extracted to C:\ and to C:\Program Files, pithy-schtasks.cmd's checks and
+# its tasks for boards in C:\BBS and C:\My BBS, and their lines and pithy-task.xml's action started
+# as Task Scheduler starts them (tests/run_task_windows.cc), on good nights and failed ones;
+# README.TXT's steps typed in a Wine console (tests/windows_readme_tmux.sh); the Task Scheduler
+# examples.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/programs.sh
