@@ -20,6 +20,7 @@
 #include "common/config_record.h"
 #include "common/console.h"
 #include "common/host_files.h"
+#include "common/index_file.h"
 #include "common/quote_file.h"
 #include "common/screen.h"
 
@@ -56,6 +57,12 @@ inline constexpr std::string_view boardBusyMessage =
 inline constexpr std::string_view unserialisedBoardMessage =
     "PITHY.CFG cannot be locked, so runs of this board are not serialised.";
 
+// The first line of a run that found PITHY.CFG, and the last line of a run that went well, as the
+// night's log has them (PITHYCHK --after-run looks for them there).
+inline constexpr std::string_view preparingMessage =
+    "Preparing PITHY for it's initial procedures!  Reading PITHY.CFG.";
+inline constexpr std::string_view completeMessage = "PITHY is Complete!";
+
 // The whole run, from the first console colour to the exit restore, holding the board lock
 // throughout; while another run holds it, this one waits for at most `lockPatience`.
 void runPithy(Console& console, std::chrono::milliseconds lockPatience = boardLockPatience);
@@ -71,13 +78,5 @@ void commitRun(GeneratorRun& run);
 
 // The error signal that marks a reported failure: 1000 Hz for 500 ms, then silence.
 void soundErrorSignal(Console& console);
-
-// PITHY.IDX: one signed 16-bit little-endian record in the current directory.
-inline constexpr std::string_view indexFileName = "PITHY.IDX";
-std::int16_t readIndexValue();
-// Replaces PITHY.IDX at once.
-void writeIndexValue(std::int16_t value);
-// The record bytes of a value.
-std::array<std::uint8_t, 2> encodeIndexValue(std::int16_t value);
 
 }  // namespace pithy
