@@ -9,9 +9,9 @@
 //
 // Each search over the block looks for what it stops at and for Ctrl-Z together, in one pass
 // (byte_search.h): a line end is a carriage return or a line feed, found by one search, and the
-// bulk skip looks for a "*" that starts a line. A Ctrl-Z ends the text where the first search meets it, which is
-// before any byte after it is used: every byte the reader passes is either one a search went
-// over, or a line end or "*" it has just found.
+// bulk skip looks for a "*" that starts a line. A Ctrl-Z ends the text where the first search
+// meets it, which is before any byte after it is used: every byte the reader passes is either one
+// a search went over, or a line end or "*" it has just found.
 #include "common/quote_file.h"
 
 #include <array>
