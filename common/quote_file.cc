@@ -217,7 +217,8 @@ struct QuoteFile::Reader {
   }
 
   InputFile input;
-  alignas(blockStart) std::array<char, blockStart + quoteFileBufferBytes> storage{};
+  // Left unset: no byte of it is read before the reader writes it.
+  alignas(blockStart) std::array<char, blockStart + quoteFileBufferBytes> storage;
   std::size_t pos = blockStart;
   std::size_t end = blockStart;
   bool textEnded = false;    // the physical end or a Ctrl-Z has been met

@@ -17,8 +17,10 @@ seconds="${1:-20}"
 shift || true
 
 cxx="${CXX_FUZZ:-clang++}"
+# The quote readers read 16 KiB at a time here instead of 256 KiB, so that a fuzzed file repeated
+# past one block (fuzz/fuzzed_file.h) crosses many refills and stays quick to run.
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Werror -I "$root"
-       -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+       -fsanitize=address,undefined -fno-sanitize-recover=undefined -DPITHY_QUOTE_FILE_BUFFER_BYTES=16384)
 
 targets=(config_record quote_reader pithy_run key_decoder caller_terminal checker)
 [ $# -gt 0 ] && targets=("$@")
