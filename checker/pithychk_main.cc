@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// PITHYCHK: checks a board as tonight's run of PITHY will meet it, and with --fix repairs what needs
-// no choice. Answers --help and --version.
+// PITHYCHK: checks a board as tonight's run of PITHY will meet it, with --fix repairs what needs no
+// choice, and with --next N sets the quote the next sequential run shows. Answers --help and
+// --version.
 #include <span>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr pithy::ProgramHelp help{
-    "PITHYCHK", "[--fix]",
+    "PITHYCHK", "[--fix | --next N]",
     "Checks the board in the current folder as tonight's run of PITHY will meet it: PITHY.CFG, where\n"
     "each path lands on this host and whether it may be written, the quote file (line ends, UTF-8,\n"
     "long lines, control bytes, empty quotes, the closing separator line, the count), the quote\n"
@@ -23,17 +24,24 @@ constexpr pithy::ProgramHelp help{
     "         characters with CR LF line ends (UTF-8 converted, the byte-order mark dropped, a\n"
     "         separator line added after the last quote; the old file kept as PITHY.BAK), and\n"
     "         quoteCount set as a rescan in PITHYCFG sets it; then it checks again.\n"
+    "--next N sets the quote the next sequential run shows: N goes into PITHY.IDX\n"
+    "         (a 2-byte binary number) under the board lock, when the quote file\n"
+    "         has a quote N; then it checks again.\n"
     "\n"
     "Reads:   PITHY.CFG and PITHY.IDX in the current folder, PITHY.BBS in the quote folder\n"
-    "Writes:  nothing; with --fix PITHY.BBS, PITHY.BAK and PITHY.CFG\n"
+    "Writes:  nothing; with --fix PITHY.BBS, PITHY.BAK and PITHY.CFG; with --next\n"
+    "         PITHY.IDX\n"
     "\n"
     "Exit codes:\n"
     "  0                  all is well\n"
     "  1                  warnings only\n"
     "  2                  an error: tonight's run fails or publishes a wrong bulletin\n"
-    "  64                 an argument it does not take\n"
-    "  75                 --fix: a PITHY run kept the board busy; nothing was changed\n"
-    "  3, 5, 100, 101     --fix: an unexpected file error, in one line \"Runtime error N (...)\"\n"};
+    "  64                 an argument it does not take; --next N with no quote N\n"
+    "                     or in random mode\n"
+    "  75                 --fix, --next: a PITHY run kept the board busy; nothing\n"
+    "                     was changed\n"
+    "  3, 5, 100, 101     --fix, --next: an unexpected file error, in one line\n"
+    "                     \"Runtime error N (...)\"\n"};
 
 }  // namespace
 

@@ -135,7 +135,9 @@ FolderState folderState(const std::string& hostFolder, const HostUser& user) {
 // Names on a POSIX host are UTF-8 by custom; a name that is not stays byte for byte.
 std::string hostNameForConsole(const std::string& hostName) { return utf8ToCp437(hostName); }
 
-std::string commandToMakeWritable(const std::string& hostName) { return "chmod u+w " + shellWord(hostName); }
+std::string commandToRestore(FileRight right, const std::string& hostName) {
+  return std::string(right == FileRight::read ? "chmod u+r " : "chmod u+w ") + shellWord(hostName);
+}
 
 std::string commandToGiveTo(const HostUser& user, const std::string& hostName) {
   return "chown " + shellWord(user.name + ":" + user.groupName) + " " + shellWord(hostName);

@@ -59,7 +59,9 @@ FileFacts fileFacts(const std::string& hostName, const HostUser&) { return fileF
 
 FolderState folderState(const std::string& hostFolder, const HostUser&) { return folderState(hostFolder); }
 
-std::string commandToMakeWritable(const std::string& hostName) { return "attrib -r " + promptWord(hostName); }
+std::string commandToRestore(FileRight right, const std::string& hostName) {
+  return right == FileRight::write ? "attrib -r " + promptWord(hostName) : std::string();
+}
 
 std::string commandToGiveTo(const HostUser&, const std::string&) { return std::string(); }
 
