@@ -29,8 +29,8 @@ std::string adviceToLet(const HostUser& user, FileRight right, const FileFacts& 
            " it (the file's Properties, Security), or run PITHYCHK as that account";
   }
   if (ownedByAnother(user, facts)) return "Give it to " + userText(user) + ": " + hostNameForConsole(giveTo);
-  return "Let " + userText(user) + " " + verb(right) + " it: " +
-         hostNameForConsole(commandToRestore(right, hostName));
+  return "Let " + userText(user) + " " + verb(right) +
+         " it: " + hostNameForConsole(commandToRestore(right, hostName));
 }
 
 }  // namespace pithy

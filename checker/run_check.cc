@@ -199,8 +199,13 @@ void reportStoppedRun(BoardCheck& check, const RunForecast& forecast) {
                          "\" and its error tone, and makes no bulletin; last night's bulletins stay.");
     return;
   }
+  // A sequential run that finds no PITHY.IDX makes it at start-up, before anything can stop it.
+  const bool madeIndex =
+      forecast.sequential && forecast.index.made && forecast.stop.fileName != indexFileName;
   check.findings.error("Run: tonight's run ends with " + forecast.stop.report +
-                       " before it changes any file; last night's bulletins stay.");
+                       (madeIndex ? " after it has made PITHY.IDX holding 1, and changes no other file"
+                                  : " before it changes any file") +
+                       "; last night's bulletins stay.");
 }
 
 // A quoteCount that differs from the file's count, and what the file makes of it.
@@ -339,10 +344,14 @@ void checkQuoteCount(BoardCheck& check, std::optional<std::int16_t> index, const
 }  // namespace
 
 void checkRun(BoardCheck& check) {
-  if (!check.config) return;
+  const RunForecast forecast = forecastRun(0, predictedLinesKept, check.boardUser);
+  if (!check.config) {
+    // A damaged PITHY.CFG: the checks had no record to go on, and the run stops at it.
+    if (forecast.config.load == ConfigLoad::noWholeRecord) reportStoppedRun(check, forecast);
+    return;
+  }
   const ConfigRecord& config = *check.config;
   const bool sequential = !static_cast<bool>(config.randomPick);
-  const RunForecast forecast = forecastRun(0, predictedLinesKept, check.boardUser);
   std::optional<std::int16_t> index;
   bool missing = false;
   if (sequential) index = checkIndex(check, forecast, missing);

@@ -3,7 +3,6 @@
 // the unprivileged user nobody, as root ignores them), symbolic and hard links, devices and pipes
 // as bulletins, and the built program as a sysop and a monitoring check run it: its exit status,
 // its headless lines in UTF-8, and a --fix after which the built PITHY publishes a real quote.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,12 +41,6 @@ std::string expectedLine(const CheckerBoard& board, const PosixCase& c) {
   for (std::size_t at; (at = line.find("{folder}")) != std::string::npos;) {
     line.replace(at, 8, folder.substr(0, folder.size() - 1));
   }
-  // The group of the board folder, which the files are given back to.
-  struct stat st {};
-  ::stat(board.dir.path().c_str(), &st);
-  const struct group* group = ::getgrgid(st.st_gid);
-  const std::string groupName = group ? group->gr_name : std::to_string(st.st_gid);
-  for (std::size_t at; (at = line.find("{group}")) != std::string::npos;) line.replace(at, 7, groupName);
   return std::string(markText(c.mark)) + testing::inBoard(board, line);
 }
 

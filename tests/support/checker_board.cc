@@ -84,8 +84,10 @@ std::string withCommands(const CheckerBoard& board, std::string text) {
 
 std::string inBoard(const CheckerBoard& board, std::string_view text) {
   const std::string folder = board.folder();
-  return withCommands(board,
-                      replaced(replaced(text, "{dir}", folder), "{/}", folder.substr(folder.size() - 1)));
+  const std::string folderAlone = folder.substr(0, folder.size() - 1);
+  std::string out = replaced(replaced(text, "{dir}", folder), "{/}", folder.substr(folder.size() - 1));
+  out = replaced(replaced(out, "{folder}", folderAlone), "{group}", boardUserOf(folderAlone).groupName);
+  return withCommands(board, out);
 }
 
 }  // namespace pithy::testing
