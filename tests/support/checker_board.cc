@@ -86,7 +86,9 @@ std::string inBoard(const CheckerBoard& board, std::string_view text) {
   const std::string folder = board.folder();
   const std::string folderAlone = folder.substr(0, folder.size() - 1);
   std::string out = replaced(replaced(text, "{dir}", folder), "{/}", folder.substr(folder.size() - 1));
-  out = replaced(replaced(out, "{folder}", folderAlone), "{group}", boardUserOf(folderAlone).groupName);
+  const HostUser user = boardUserOf(folderAlone);
+  out = replaced(replaced(out, "{folder}", folderAlone), "{group}", user.groupName);
+  out = replaced(out, "{user}", user.name);
   return withCommands(board, out);
 }
 
