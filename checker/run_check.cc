@@ -359,8 +359,13 @@ void checkRun(BoardCheck& check) {
   if (readerAgrees) {
     try {
       const QuoteForecast fallback = forecastFallback(check.quoteFileName, predictedLinesKept);
+      // Tonight's quote as the forecast of the run found it, searched for again only where the run
+      // stops before its search (the counts still say what the nights after it do).
       std::optional<QuoteForecast> tonight;
-      if (sequential && index) {
+      if (sequential && index && forecast.ending == RunForecast::Ending::publishes && forecast.sequential &&
+          forecast.index.value == *index) {
+        tonight = forecast.quote;
+      } else if (sequential && index) {
         tonight = forecastQuote(check.quoteFileName, sequentialQuoteNumber(*index), predictedLinesKept);
       }
       checkQuoteCount(check, index, tonight ? &*tonight : nullptr, fallback);
