@@ -102,6 +102,10 @@ void reportRefused(BoardCheck& check, const BoardName& name) {
   if (facts.kind == FileKind::folder) {
     findings.error(subject + ": a folder; PITHY ends with " + error + ". " +
                    whatToDo(name, "Move the folder away") + ".");
+  } else if (name.outlook.pipe && name.key == 0) {
+    // PITHY.IDX: even a program that reads the pipe leaves nothing for the run to read back.
+    findings.error(subject + ": a named pipe, not a file; PITHY ends with " + error +
+                   ", as it cannot keep the next quote's number in it. Remove it.");
   } else if (name.outlook.pipe) {
     findings.error(subject + ": a named pipe, not a file; PITHY opens it without waiting and ends with " +
                    error +

@@ -77,9 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ForetoldOnPosix, ::testing::Values(
         "file is kept). Remove it, or enter another path in PITHYCFG (A).",
         endsWith(5, "Runtime error 5 (access denied: PITHY.ANS = {dir}PITHY.ANS)", true)},
     ForetoldCase{"namedPipeAsTheIndex", [](CheckerBoard& b) { ::mkfifo((b.dir / "PITHY.IDX").c_str(), 0644); },
-        Mark::error, "PITHY.IDX = {dir}PITHY.IDX: a named pipe, not a file; PITHY opens it without waiting and ends "
-        "with Runtime error 5 unless a program is reading the pipe just then (that program gets the bulletin, and no "
-        "file is kept). Remove it.",
+        Mark::error, "PITHY.IDX = {dir}PITHY.IDX: a named pipe, not a file; PITHY ends with Runtime error 5, as it "
+        "cannot keep the next quote's number in it. Remove it.",
         endsWith(5, "Runtime error 5 (access denied: PITHY.IDX = {dir}PITHY.IDX)", false)},
     ForetoldCase{"socket", [](CheckerBoard& b) { makeSocket(b.dir / "PITHY.ASC"); }, Mark::error,
         "ASCII bulletin PITHY.ASC = {dir}PITHY.ASC: a socket, not a file; PITHY ends with Runtime error 5. Remove it, "
