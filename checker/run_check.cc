@@ -95,9 +95,10 @@ void checkIndexText(BoardCheck& check, const std::string& bytes, std::int16_t va
   if (!number) return;
   if (bytes.size() == indexRecordSize && value >= 1 && static_cast<std::uint64_t>(value) <= range.lastQuote)
     return;
-  std::string text = std::string(indexFileName) + ": " + plural(bytes.size(), "byte", "bytes") +
-                     ", the text \"" + printable(bytes.substr(0, bytes.find_last_not_of(" \t\r\n") + 1)) +
-                     "\", where PITHY keeps the number of the next quote as 2 bytes, low byte first";
+  std::string text =
+      std::string(indexFileName) + ": " + plural(bytes.size(), "byte", "bytes") + ", the text \"" +
+      printable(bytes.substr(0, bytes.find_last_not_of(" \t\r\n") + 1)) +
+      "\", where PITHY keeps the number of the next quote as a 2-byte binary number, low byte first";
   const bool named = *number >= 1 && static_cast<std::uint64_t>(*number) <= range.lastQuote;
   if (named)
     text += " (" + hexText(encodeIndexValue(static_cast<std::int16_t>(*number))) + " for quote " +
@@ -120,8 +121,9 @@ void reportIndexStop(BoardCheck& check, const RunForecast& forecast, const Quote
   if (forecast.stop.error == errorReadPastEnd) {
     check.findings.error(
         subject + plural(facts.size, "byte", "bytes") +
-        ", too short for the 2-byte number of the next quote; PITHY ends with " + forecast.stop.report +
-        ". " + (range.lastQuote > 0 ? nextAdvice(range) : "Delete it; the next run makes it holding 1."));
+        ", too short for the 2-byte binary number of the next quote; PITHY ends with " +
+        forecast.stop.report + ". " +
+        (range.lastQuote > 0 ? nextAdvice(range) : "Delete it; the next run makes it holding 1."));
   } else if (forecast.index.made && facts.kind == FileKind::regular) {
     check.findings.error(
         subject +

@@ -247,11 +247,11 @@ INSTANTIATE_TEST_SUITE_P(Run, CheckerFinding, ::testing::Values(
         "Run: sequential mode; PITHY.IDX holds 2, so tonight's run takes quote 2, which is empty; the bulletins get no "
         "quote. Write the quote, or remove its separator line.", 2},
     FindingCase{"indexTooShort", [](CheckerBoard& b) { b.dir.write("PITHY.IDX", hexBytes("03")); }, Mark::error,
-        "PITHY.IDX: 1 byte, too short for the 2-byte number of the next quote; PITHY ends with Runtime error 100 (read "
+        "PITHY.IDX: 1 byte, too short for the 2-byte binary number of the next quote; PITHY ends with Runtime error 100 (read "
         "past end of file: PITHY.IDX = {dir}PITHY.IDX). Run PITHYCHK --next N to choose the quote the next run shows "
         "(quotes 1 to 3).", 2},
     FindingCase{"indexAsText", [](CheckerBoard& b) { b.dir.write("PITHY.IDX", "3\r\n"); }, Mark::warning,
-        "PITHY.IDX: 3 bytes, the text \"3\", where PITHY keeps the number of the next quote as 2 bytes, low byte first "
+        "PITHY.IDX: 3 bytes, the text \"3\", where PITHY keeps the number of the next quote as a 2-byte binary number, low byte first "
         "(03 00 for quote 3); PITHY reads 3379 from it. Run PITHYCHK --next 3 to have the next run show quote 3.", 1},
     FindingCase{"random", [](CheckerBoard& b) { setConfig(b, [](ConfigRecord& c) { c.randomPick = true; }); }, Mark::ok,
         "Run: random mode; each run picks one of quotes 1 to 3 (quote 1 comes up twice as often as the others).", 0},

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Foretold, ::testing::Values(
         "Run: sequential mode; PITHY.IDX is missing, so tonight's run makes it holding 1 and shows quote 1: \"First "
         "quote.\"", publishes("First quote.", 2, "Creating PITHY Quote Index File.")},
     ForetoldCase{"indexAsText", [](CheckerBoard& b) { b.dir.write("PITHY.IDX", "40\r\n"); }, Mark::warning,
-        "PITHY.IDX: 4 bytes, the text \"40\", where PITHY keeps the number of the next quote as 2 bytes, low byte "
+        "PITHY.IDX: 4 bytes, the text \"40\", where PITHY keeps the number of the next quote as a 2-byte binary number, low byte "
         "first; PITHY reads 12340 from it. Run PITHYCHK --next N to choose the quote the next run shows (quotes 1 to "
         "3).", publishes("First quote.", 2, "Searching Quote file for Quote #12340.  Reading quote #{*}")},
     ForetoldCase{"indexTooShort", [](CheckerBoard& b) { b.dir.write("PITHY.IDX", testing::hexBytes("02")); },
