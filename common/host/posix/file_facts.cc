@@ -7,8 +7,6 @@
 #include "common/file_facts.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,16 +39,6 @@ std::string shellWord(const std::string& text) {
   return quoted + "'";
 }
 
-std::vector<std::uint32_t> groupsOf(const std::string& name, gid_t primary) {
-  int count = 64;
-  std::vector<gid_t> found(static_cast<std::size_t>(count));
-  while (::getgrouplist(name.c_str(), primary, found.data(), &count) < 0) {
-    found.resize(static_cast<std::size_t>(count) + 64);
-    count = static_cast<int>(found.size());
-  }
-  return std::vector<std::uint32_t>(found.begin(), found.begin() + count);
-}
-
 }  // namespace
 
 HostUser processUser() {
@@ -79,12 +67,9 @@ HostUser boardUserOf(const std::string& hostFolder) {
   owner.name = userNameOf(st.st_uid);
   owner.groupName = groupNameOf(st.st_gid);
   owner.asksItself = false;
-  std::vector<char> buffer(16384);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
-    owner.gid = found->pw_gid;
-    owner.groups = groupsOf(found->pw_name, found->pw_gid);
+  if (const std::optional<UserEntry> entry = userEntryOf(st.st_uid)) {
+    owner.gid = entry->gid;
+    owner.groups = groupsOf(entry->name, entry->gid);
   } else {
     owner.gid = st.st_gid;
     owner.groups = {st.st_gid};
