@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "checker/after_run_check.h"
 #include "checker/board_check.h"
 #include "checker/board_fix.h"
 #include "checker/next_quote.h"
@@ -66,6 +67,7 @@ constexpr std::string_view nextArgument = "--next";
 
 void runPithyChk(Console& console, const std::vector<std::string>& arguments,
                  std::chrono::milliseconds lockPatience, FindingLayout layout) {
+  if (const auto afterRun = afterRunOptions(console, arguments)) reportAfterRun(console, *afterRun, layout);
   bool fix = false;
   std::optional<std::string> next;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -79,8 +81,10 @@ void runPithyChk(Console& console, const std::vector<std::string>& arguments,
     } else if (argument == nextArgument) {
       refuseArguments(console, "--next takes the number of the quote the next run shows, as in --next 5.");
     } else {
-      refuseArguments(console, "unknown argument \"" + argument +
-                                   "\"; it takes --fix, --next N, --help and --version, in a board folder.");
+      refuseArguments(console,
+                      "unknown argument \"" + argument +
+                          "\"; it takes --fix, --next N, --after-run, --help and --version, in a board "
+                          "folder.");
     }
   }
   if (fix && next)

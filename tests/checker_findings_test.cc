@@ -337,8 +337,8 @@ TEST(CheckerRun, AnArgumentItDoesNotTakeEndsWith64) {
   EXPECT_EQ(run.exitCode, 64);
   EXPECT_EQ(run.lines,
             (std::vector<std::string>{
-                "PITHYCHK: unknown argument \"--fox\"; it takes --fix, --next N, --help and --version, in a "
-                "board folder."}));
+                "PITHYCHK: unknown argument \"--fox\"; it takes --fix, --next N, --after-run, --help and "
+                "--version, in a board folder."}));
 }
 
 }  // namespace

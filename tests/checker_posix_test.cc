@@ -204,11 +204,14 @@ TEST(CheckerProgram, ExitStatusIsAMonitoringChecks) {
   EXPECT_EQ(wrong.exitCode, 64);
   EXPECT_EQ(wrong.lines(),
             (std::vector<std::string>{
-                "PITHYCHK: unknown argument \"-x\"; it takes --fix, --next N, --help and --version, in a "
-                "board folder."}));
+                "PITHYCHK: unknown argument \"-x\"; it takes --fix, --next N, --after-run, --help and "
+                "--version, in a board folder."}));
   const ProgramRun help = runChecker(board, {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_TRUE(help.output.starts_with("Usage: PITHYCHK [--fix | --next N]\n")) << help.output;
+  EXPECT_TRUE(help.output.starts_with(
+      "Usage: PITHYCHK [--fix | --next N | --after-run [--max-age HOURS] [--log FILE]\n"
+      "                [--quiet]]\n"))
+      << help.output;
   EXPECT_TRUE(runChecker(board, {"--version"}).output.starts_with("PITHYCHK 4.65\n"));
 }
 
