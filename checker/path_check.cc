@@ -69,7 +69,8 @@ bool checkPathForm(BoardCheck& check, const BoardName& name) {
     check.findings.error(subjectOf(name) +
                          ": the path holds quote marks (as Explorer's \"Copy as path\" gives it); PITHY "
                          "takes them as part of the name and " +
-                         outcome + ". Remove them in PITHYCFG (" + name.key + ").");
+                         outcome + ". Remove them: type or paste the path again in PITHYCFG (" + name.key +
+                         "), which drops them.");
     return true;
   }
   if (name.dosName.size() == pathCapacity) {
@@ -205,8 +206,8 @@ void checkInput(BoardCheck& check, const BoardName& name) {
     findings.error(
         subject +
         ": the quote folder holds quote marks (as Explorer's \"Copy as path\" gives it); PITHY takes "
-        "them as part of the name and stops with \"Unable to locate PITHY.BBS!\". Remove them in "
-        "PITHYCFG (D).");
+        "them as part of the name and stops with \"Unable to locate PITHY.BBS!\". Remove them: type or paste "
+        "the folder again in PITHYCFG (D), which drops them.");
     return;
   }
   switch (name.facts.kind) {

@@ -153,13 +153,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Foretold, ::testing::Values(
     ForetoldCase{"pathInQuoteMarks", [](CheckerBoard& b) {
           setConfig(b, [](ConfigRecord& c) { c.ansiPath = "\"C:\\BBS\\PITHY.ANS\""; }); }, Mark::error,
         "ANSI bulletin \"C:\\BBS\\PITHY.ANS\" = {*}: the path holds quote marks (as Explorer's \"Copy as path\" gives "
-        "it); PITHY takes them as part of the name and ends with Runtime error 3. Remove them in PITHYCFG (A).",
+        "it); PITHY takes them as part of the name and ends with Runtime error 3. Remove them: type or paste the path again in "
+        "PITHYCFG (A), which drops them.",
         endsWith(3, "Runtime error 3 (path not found: \"C:\\BBS\\PITHY.ANS\" = {*})", true)},
     ForetoldCase{"quoteFolderInQuoteMarks", [](CheckerBoard& b) {
           setConfig(b, [](ConfigRecord& c) { c.quoteDir = "\"QUOTES\\\""; }); }, Mark::error,
         "Quote file \"QUOTES\\\"\\PITHY.BBS = {*}: the quote folder holds quote marks (as Explorer's \"Copy as path\" "
-        "gives it); PITHY takes them as part of the name and stops with \"Unable to locate PITHY.BBS!\". Remove them "
-        "in PITHYCFG (D).", stopsAtStartUp(quoteFileMissingMessage)},
+        "gives it); PITHY takes them as part of the name and stops with \"Unable to locate PITHY.BBS!\". Remove them: "
+        "type or paste the folder again in PITHYCFG (D), which drops them.", stopsAtStartUp(quoteFileMissingMessage)},
     ForetoldCase{"pathOf40Characters", [](CheckerBoard& b) {
           std::filesystem::create_directory(b.dir / "TONIGHT");
           setConfig(b, [](ConfigRecord& c) { c.ansiPath = fortyCharacters; }); }, Mark::warning,
