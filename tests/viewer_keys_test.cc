@@ -30,7 +30,7 @@ std::vector<ViewedFile> threeFiles() {
                                                "C")}) {
     std::string name = "F";
     name += std::to_string(files.size() + 1);
-    files.push_back(ViewedFile{name, name, "", renderDisplayFile(bytes)});
+    files.push_back(viewedBytes(name, bytes, {CallerTerminalKind::avatar, false}));
   }
   return files;
 }

@@ -95,14 +95,14 @@ TEST_P(ViewerExitCodes, SaySoAndEnd) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ViewerExitCodes,
     ::testing::Values(
-        ExitCase{"Help", {"--help"}, false, 0, "Usage: PITHYVIEW [--text | --ansi | --html] [FILE...]\n"},
+        ExitCase{"Help", {"--help"}, false, 0, "Usage: PITHYVIEW [--text | --ansi | --html] [OPTION...] [FILE...]\n"},
         ExitCase{"Version", {"--version"}, false, 0, "PITHYVIEW 4.65\n"},
         ExitCase{
             "UnknownOption",
             {"--bogus", "PITHY.ANS"},
             true,
             64,
-            "PITHYVIEW: unknown option --bogus\nUsage: PITHYVIEW [--text | --ansi | --html] [FILE...]\n"},
+            "PITHYVIEW: unknown option --bogus\nUsage: PITHYVIEW [--text | --ansi | --html] [OPTION...] [FILE...]\n"},
         ExitCase{"TwoForms",
                  {"--text", "--html"},
                  true,

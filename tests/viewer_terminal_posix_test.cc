@@ -102,11 +102,11 @@ TEST_F(ViewerInTmux, ShowsTheAvatarBulletinAsTheAnsiOneAndLeavesTheTerminalAsItW
           (tmux_ + " new-session -d -x 80 -y 25 -c " + dir_.path().string() + " \"" + script + "\"").c_str()),
       0);
   ASSERT_TRUE(waitForText("Pithy Words Bulletin v4.65")) << commandOutput(tmux_ + " capture-pane -p");
-  expectPane(renderDisplayFile(dir_.read("PITHY.ANS")).page, 0);
+  expectPane(renderDisplayFile(dir_.read("PITHY.ANS"), {CallerTerminalKind::ansiBbs, true}).page, 0);
 
   std::system((tmux_ + " send-keys Tab Down").c_str());
   ASSERT_TRUE(waitForText("row 25")) << commandOutput(tmux_ + " capture-pane -p");
-  expectPane(renderDisplayFile(dir_.read("LONG.ANS")).page, 1);
+  expectPane(renderDisplayFile(dir_.read("LONG.ANS"), {}).page, 1);
 
   std::system((tmux_ + " send-keys q").c_str());
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -191,12 +191,22 @@ std::string paletteRules() {
   return rules;
 }
 
-std::string documentTitle(std::span<const ViewedFile> files) {
-  if (files.size() == 1) return files.front().title;
+// A file's heading: its own name, then its SAUCE title and author where it has them.
+std::string headingOf(const ViewedFile& file) {
+  std::string heading = file.ownName;
+  for (const std::string* sauce : {&file.title, &file.author}) {
+    if (!sauce->empty()) heading += " \xc2\xb7 " + cp437ToUtf8(*sauce);
+  }
+  return heading;
+}
+
+std::string documentTitle(std::span<const ViewedFile> files, const HtmlHeadings& headings) {
+  if (headings.title) return *headings.title;
+  if (files.size() == 1) return headingOf(files.front());
   std::string title;
   for (const ViewedFile& file : files) {
     if (!title.empty()) title += ", ";
-    title += file.name;
+    title += file.ownName;
   }
   return title;
 }
@@ -223,24 +233,28 @@ void writePageAsAnsi(const CallerPage& page, const TextSink& sink) {
   out.flush();
 }
 
-void writeFilesAsHtml(std::span<const ViewedFile> files, const TextSink& sink) {
+void writeFilesAsHtml(std::span<const ViewedFile> files, const HtmlHeadings& headings, const TextSink& sink) {
   Pieces pieces(sink);
   std::string& out = pieces.text;
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out.append("<meta name=\"generator\" content=\"PITHYVIEW ").append(suiteVersion).append("\">\n<title>");
-  appendEscaped(out, cp437ToUtf8(documentTitle(files)));
+  appendEscaped(out, documentTitle(files, headings));
   out += "</title>\n<style>\n";
   out += htmlStyle;
   out += paletteRules();
   out += "</style>\n</head>\n<body>\n";
-  for (const ViewedFile& file : files) {
+  if (headings.title) {
     out += "<h1>";
-    appendEscaped(out, cp437ToUtf8(file.title));
-    if (!file.author.empty()) {
-      out += " &middot; ";
-      appendEscaped(out, cp437ToUtf8(file.author));
+    appendEscaped(out, *headings.title);
+    out += "</h1>\n";
+  }
+  for (const ViewedFile& file : files) {
+    if (!headings.title && !headings.none) {
+      out += "<h1>";
+      appendEscaped(out, headingOf(file));
+      out += "</h1>\n";
     }
-    out += "</h1>\n<pre class=\"page\">";
+    out += "<pre class=\"page\">";
     const CallerPage& page = file.display.page;
     for (int r = 0, rows = page.rowsInUse(); r < rows; ++r) {
       appendHtmlRow(out, page.row(r));
@@ -271,8 +285,8 @@ std::string pageAsAnsi(const CallerPage& page) {
   return whole([&](const TextSink& sink) { writePageAsAnsi(page, sink); });
 }
 
-std::string filesAsHtml(std::span<const ViewedFile> files) {
-  return whole([&](const TextSink& sink) { writeFilesAsHtml(files, sink); });
+std::string filesAsHtml(std::span<const ViewedFile> files, const HtmlHeadings& headings) {
+  return whole([&](const TextSink& sink) { writeFilesAsHtml(files, headings, sink); });
 }
 
 }  // namespace pithy

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,15 +27,23 @@ void writePageAsText(const CallerPage& page, const TextSink& sink);
 // every line stands alone (less -R, a mail) and the whole ends in a reset.
 void writePageAsAnsi(const CallerPage& page, const TextSink& sink);
 
-// One HTML5 page showing the files in turn, each under its title (and author) in a <pre> of 80
-// columns in the VGA palette, blink by CSS; every character escaped, nothing loaded from outside.
-// The page's title is the file's (the SAUCE title or its name), or the files' names.
-void writeFilesAsHtml(std::span<const ViewedFile> files, const TextSink& sink);
+// The headings of the HTML page.
+struct HtmlHeadings {
+  std::optional<std::string> title;  // UTF-8: the page's title and its one heading (--title)
+  bool none = false;                 // no heading at all (--no-heading)
+};
+
+// One HTML5 page showing the files in turn, each under a heading of its own name (and its SAUCE
+// title and author, when it has them) in a <pre> of 80 columns in the VGA palette, blink by CSS;
+// every character escaped, nothing loaded from outside. The page's title is the heading's text
+// for one file, the files' names for several; the headings may give way to one title of the
+// sysop's, or to none. No heading or title holds a folder of the host.
+void writeFilesAsHtml(std::span<const ViewedFile> files, const HtmlHeadings& headings, const TextSink& sink);
 
 // The same forms whole.
 std::string pageAsText(const CallerPage& page);
 std::string pageAsAnsi(const CallerPage& page);
-std::string filesAsHtml(std::span<const ViewedFile> files);
+std::string filesAsHtml(std::span<const ViewedFile> files, const HtmlHeadings& headings = {});
 
 // The sixteen colours of the VGA palette, in PC attribute order, as #rrggbb.
 extern const std::array<std::string_view, 16> vgaPalette;

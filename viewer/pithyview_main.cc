@@ -3,6 +3,7 @@
 // Answers --help and --version before it opens anything.
 #include <span>
 
+#include "common/dos_path.h"
 #include "common/program_help.h"
 #include "viewer/viewer_run.h"
 
@@ -37,5 +38,5 @@ constexpr pithy::ProgramHelp help{
 int main(int argc, char** argv) {
   const std::span<char* const> arguments(argv + 1, argc - 1);
   if (const auto answered = pithy::answerHelpOrVersion(arguments, help)) return *answered;
-  return pithy::runPithyView(arguments);
+  return pithy::runPithyView(pithy::programArguments(arguments));
 }
