@@ -29,33 +29,68 @@ bool looksTheSame(PageCell a, PageCell b) {
          (a.attribute & foregroundAndBlinkBits) == (b.attribute & foregroundAndBlinkBits);
 }
 
+CallerPage::CallerPage(const CallerPage& other)
+    : firstBlock_(other.firstBlock_),
+      firstRowHeld_(other.firstRowHeld_),
+      rowsInUseHandedOn_(other.rowsInUseHandedOn_),
+      rows_(other.rows_) {
+  for (const std::unique_ptr<Block>& block : other.blocks_) blocks_.push_back(std::make_unique<Block>(*block));
+}
+
+CallerPage& CallerPage::operator=(const CallerPage& other) {
+  if (this != &other) *this = CallerPage(other);
+  return *this;
+}
+
 int CallerPage::rowsInUse() const {
   int used = rows_;
-  while (used > 0 && !rowShowsSomething(row(used - 1))) --used;
-  return used;
+  while (used > firstRowHeld_ && !rowShowsSomething(row(used - 1))) --used;
+  return used > firstRowHeld_ ? used : rowsInUseHandedOn_;
 }
 
 PageCell CallerPage::cell(int row, int column) const {
-  if (row < 0 || row >= rows_ || column < 0 || column >= columns) return blankPageCell;
+  if (row < firstRowHeld_ || row >= rows_ || column < 0 || column >= columns) return blankPageCell;
   return this->row(row)[static_cast<std::size_t>(column)];
 }
 
 std::span<const PageCell> CallerPage::row(int row) const {
-  const Block& block = blocks_[static_cast<std::size_t>(row / rowsPerBlock)];
+  const Block& block = *blocks_[static_cast<std::size_t>(row / rowsPerBlock - firstBlock_)];
   return std::span<const PageCell>(block.data() + static_cast<std::size_t>(row % rowsPerBlock) * columns,
                                    columns);
 }
 
-// New blocks come blank (copies of one blank block); the rows that join the page are filled only when `fill`
-// is not blank.
+// Every whole block before `row` goes to the receiver, row by row, and then to the spare blocks.
+void CallerPage::handOnBlocksBefore(int row) {
+  while (row - firstRowHeld_ >= rowsPerBlock && !blocks_.empty()) {
+    for (int r = firstRowHeld_; r < firstRowHeld_ + rowsPerBlock; ++r) {
+      const std::span<const PageCell> cells = this->row(r);
+      if (rowShowsSomething(cells)) rowsInUseHandedOn_ = r + 1;
+      receiver_->rowFinished(cells);
+    }
+    spareBlocks_.push_back(std::move(blocks_.front()));
+    blocks_.pop_front();
+    ++firstBlock_;
+    firstRowHeld_ += rowsPerBlock;
+  }
+}
+
+// New blocks come blank (a spare one made blank, or a copy of one blank block); the rows that
+// join the page are filled only when `fill` is not blank.
 void CallerPage::growTo(int count, PageCell fill) {
   static const Block blank = [] {
     Block cells;
     cells.fill(blankPageCell);
     return cells;
   }();
-  while (static_cast<int>(blocks_.size()) * rowsPerBlock < count)
-    blocks_.push_back(blank);  // one copy a block
+  while ((firstBlock_ + static_cast<int>(blocks_.size())) * rowsPerBlock < count) {
+    if (spareBlocks_.empty()) {
+      blocks_.push_back(std::make_unique<Block>(blank));
+    } else {
+      *spareBlocks_.back() = blank;
+      blocks_.push_back(std::move(spareBlocks_.back()));
+      spareBlocks_.pop_back();
+    }
+  }
   if (fill != blankPageCell) {
     for (int row = rows_; row < count; ++row) fillCells(rowToWrite(row), fill);
   }

@@ -260,14 +260,28 @@ ParserFlow CallerTerminal::repeatCharacter(std::uint8_t character, unsigned time
   return putText(std::span<const std::uint8_t>(copies).first(times));
 }
 
-// One character `times` times, as text: a row's worth of copies at a time.
+// One character `times` times, as text: each row's part of them filled at once. The cells right
+// of the part are left as they were, so rowBefore_ stays right of it when it held the row.
 ParserFlow CallerTerminal::writeCopies(std::uint8_t character, unsigned times) {
-  std::array<std::uint8_t, CallerPage::columns + textReadAhead> copies;  // and what text may read past
-  copies.fill(character);
+  const PageCell cell{character, attribute_};
   for (unsigned left = times; left > 0;) {
-    const unsigned now = std::min<unsigned>(left, CallerPage::columns);
-    if (putText(std::span<const std::uint8_t>(copies).first(now)) == ParserFlow::stop) return ParserFlow::stop;
+    if (scrollPending_) return stopAtRowLimit();
+    const int pageRow = screenTop_ + row_;
+    const bool rowBeforeHolds = rowBeforeOf_ == pageRow && column_ >= rowBeforeFrom_;
+    const std::span<PageCell> cells = cellsOfScreenRow(row_);
+    const unsigned now = std::min<unsigned>(left, static_cast<unsigned>(CallerPage::columns - column_));
+    fillCells(cells.subspan(static_cast<std::size_t>(column_), now), cell);
+    column_ += static_cast<int>(now);
+    if (rowBeforeHolds) {
+      rowBeforeFrom_ = column_;
+    } else {
+      rowBeforeOf_ = -1;
+    }
     left -= now;
+    if (column_ == CallerPage::columns) {
+      column_ = 0;
+      lineFeed();
+    }
   }
   return ParserFlow::goOn;
 }
@@ -311,6 +325,7 @@ ParserFlow CallerTerminal::lineFeed() {
   page_.ensureRows(screenTop_ + callerScreenRows);  // the screen as it stood
   ++screenTop_;
   page_.ensureRows(screenTop_ + callerScreenRows, blankInCurrentAttribute());
+  page_.rowsFinishedBefore(screenTop_);  // the row scrolled off the screen never changes again
   return ParserFlow::goOn;
 }
 
@@ -698,15 +713,17 @@ RenderedDisplay DisplayRenderer::finish() {
   return std::move(rendered_);
 }
 
-RenderedDisplay renderDisplayFile(std::span<const std::uint8_t> file, CallerTerminalSetup setup) {
-  DisplayRenderer renderer(setup);
+RenderedDisplay renderDisplayFile(std::span<const std::uint8_t> file, CallerTerminalSetup setup,
+                                  FinishedRows* receiver) {
+  DisplayRenderer renderer(setup, receiver);
   renderer.feed(file);
   return renderer.finish();
 }
 
-RenderedDisplay renderDisplayFile(std::string_view file, CallerTerminalSetup setup) {
+RenderedDisplay renderDisplayFile(std::string_view file, CallerTerminalSetup setup, FinishedRows* receiver) {
   return renderDisplayFile(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), setup);
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), setup,
+      receiver);
 }
 
 }  // namespace pithy

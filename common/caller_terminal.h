@@ -86,8 +86,8 @@ inline constexpr std::string_view rowLimitNotice =
 inline constexpr std::string_view workLimitNotice =
     "The page stops here: the rest of the file repeats more than its size can ask for.";
 inline constexpr std::uint8_t noticeAttribute = 0x70;  // black on light gray
-inline constexpr std::uint64_t workPerByte = 128;
-inline constexpr std::uint64_t workAllowance = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t workPerByte = 64;
+inline constexpr std::uint64_t workAllowance = std::uint64_t{2} << 20;
 inline constexpr std::uint64_t patternStepWork = 16;
 
 class CallerTerminal final : public ParserActions {
@@ -210,7 +210,11 @@ struct RenderedDisplay {
 // held back until the end, where they may turn out to be a SAUCE record rather than text.
 class DisplayRenderer {
  public:
-  explicit DisplayRenderer(CallerTerminalSetup setup) : terminal_(rendered_.page), parser_(terminal_, setup) {}
+  // receiver: where the page hands its rows as they are finished (see CallerPage), or none.
+  explicit DisplayRenderer(CallerTerminalSetup setup, FinishedRows* receiver = nullptr)
+      : terminal_(rendered_.page), parser_(terminal_, setup) {
+    rendered_.page.handRowsTo(receiver);
+  }
   DisplayRenderer(const DisplayRenderer&) = delete;
   DisplayRenderer& operator=(const DisplayRenderer&) = delete;
 
@@ -229,7 +233,9 @@ class DisplayRenderer {
 
 // The page of a display file: its text up to the first Ctrl-Z (outside an AVATAR argument) and
 // before a SAUCE record, run through the caller's terminal from a blank screen.
-RenderedDisplay renderDisplayFile(std::span<const std::uint8_t> file, CallerTerminalSetup setup);
-RenderedDisplay renderDisplayFile(std::string_view file, CallerTerminalSetup setup);
+RenderedDisplay renderDisplayFile(std::span<const std::uint8_t> file, CallerTerminalSetup setup,
+                                  FinishedRows* receiver = nullptr);
+RenderedDisplay renderDisplayFile(std::string_view file, CallerTerminalSetup setup,
+                                  FinishedRows* receiver = nullptr);
 
 }  // namespace pithy

@@ -213,24 +213,44 @@ std::string documentTitle(std::span<const ViewedFile> files, const HtmlHeadings&
 
 }  // namespace
 
-void writePageAsText(const CallerPage& page, const TextSink& sink) {
-  Pieces out(sink);
-  for (int r = 0, rows = page.rowsInUse(); r < rows; ++r) {
-    appendTextRow(out.text, page.row(r));
-    out.rowDone();
+PageTextWriter::PageTextWriter(PageForm form, const TextSink& sink) : form_(form), sink_(sink) {
+  text_.reserve(pieceBytes + 4096);
+}
+
+// A row that shows nothing waits: it goes out only when a row that shows something comes after it.
+void PageTextWriter::rowFinished(std::span<const PageCell> row) {
+  if (!std::any_of(row.begin(), row.end(), showsSomething)) {
+    ++blankRowsHeld_;
+    return;
   }
-  out.flush();
+  text_.append(static_cast<std::size_t>(blankRowsHeld_), '\n');
+  rowsWritten_ += blankRowsHeld_ + 1;
+  blankRowsHeld_ = 0;
+  if (form_ == PageForm::ansi) {
+    appendAnsiRow(text_, row);
+  } else {
+    appendTextRow(text_, row);
+  }
+  if (text_.size() >= pieceBytes) flush();
+}
+
+void PageTextWriter::finish(const CallerPage& page) {
+  for (int r = page.firstRowHeld(), rows = page.rows(); r < rows; ++r) rowFinished(page.row(r));
+  if (form_ == PageForm::ansi && rowsWritten_ == 0) text_ += sgrReset;
+  flush();
+}
+
+void PageTextWriter::flush() {
+  if (!text_.empty()) sink_(text_);
+  text_.clear();
+}
+
+void writePageAsText(const CallerPage& page, const TextSink& sink) {
+  PageTextWriter(PageForm::text, sink).finish(page);
 }
 
 void writePageAsAnsi(const CallerPage& page, const TextSink& sink) {
-  Pieces out(sink);
-  const int rows = page.rowsInUse();
-  for (int r = 0; r < rows; ++r) {
-    appendAnsiRow(out.text, page.row(r));
-    out.rowDone();
-  }
-  if (rows == 0) out.text = sgrReset;
-  out.flush();
+  PageTextWriter(PageForm::ansi, sink).finish(page);
 }
 
 void writeFilesAsHtml(std::span<const ViewedFile> files, const HtmlHeadings& headings, const TextSink& sink) {

@@ -40,6 +40,28 @@ struct HtmlHeadings {
 // sysop's, or to none. No heading or title holds a folder of the host.
 void writeFilesAsHtml(std::span<const ViewedFile> files, const HtmlHeadings& headings, const TextSink& sink);
 
+// The text and ANSI forms made as a page hands its rows on (CallerPage::handRowsTo), so that a
+// long file goes out as it is read: then, after the file's last piece, the rows the page still
+// holds. The same bytes as writePageAsText and writePageAsAnsi of the whole page.
+enum class PageForm { text, ansi };
+
+class PageTextWriter : public FinishedRows {
+ public:
+  PageTextWriter(PageForm form, const TextSink& sink);
+  void rowFinished(std::span<const PageCell> row) override;
+  void finish(const CallerPage& page);
+
+ private:
+  static constexpr std::size_t pieceBytes = std::size_t{64} * 1024;
+  void flush();
+
+  PageForm form_;
+  const TextSink& sink_;
+  std::string text_;       // made and not yet handed to the sink
+  int blankRowsHeld_ = 0;  // rows that showed nothing, not yet written
+  int rowsWritten_ = 0;
+};
+
 // The same forms whole.
 std::string pageAsText(const CallerPage& page);
 std::string pageAsAnsi(const CallerPage& page);

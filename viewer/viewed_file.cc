@@ -20,9 +20,10 @@ constexpr std::size_t readChunkBytes = std::size_t{64} * 1024;
 
 // The file rendered as it is read, at most maxDisplayFileBytes of it; `cut` tells whether more
 // was there. A file read only in part has its SAUCE record looked for at its very end.
-RenderedDisplay readAndRender(std::string_view dosName, CallerTerminalSetup setup, bool& cut) {
+RenderedDisplay readAndRender(std::string_view dosName, CallerTerminalSetup setup, FinishedRows* receiver,
+                              bool& cut) {
   InputFile file(dosName);
-  DisplayRenderer renderer(setup);
+  DisplayRenderer renderer(setup, receiver);
   std::array<std::uint8_t, readChunkBytes> chunk;  // as much as each read fills is used
   std::size_t total = 0;
   bool readToTheEnd = false;
@@ -179,9 +180,9 @@ ViewedFile viewedFile(std::string_view name, CallerTerminalSetup setup, Rendered
 
 }  // namespace
 
-ViewedFile loadViewedFile(const FileToView& file) {
+ViewedFile loadViewedFile(const FileToView& file, FinishedRows* receiver) {
   bool cut = false;
-  RenderedDisplay display = readAndRender(file.name, file.setup, cut);
+  RenderedDisplay display = readAndRender(file.name, file.setup, receiver, cut);
   if (cut && !display.cutAtRowLimit && !display.cutAtWorkLimit && !display.endedAtControlZ) {
     display.page.appendLine(fileLimitNotice, noticeAttribute, display.endRow);
   }

@@ -59,8 +59,9 @@ CallerTerminalKind terminalKindOfName(std::string_view name);
 std::vector<FileToView> filesToView(const std::vector<std::string>& named, const TerminalChoice& choice);
 
 // Reads and renders a file named as the other programs name files (DOS paths); a file that
-// cannot be read is a RuntimeError.
-ViewedFile loadViewedFile(const FileToView& file);
+// cannot be read is a RuntimeError. With a receiver, the page hands it its rows as they are
+// finished (see CallerPage) and keeps only the rest.
+ViewedFile loadViewedFile(const FileToView& file, FinishedRows* receiver = nullptr);
 
 // A page rendered from bytes in memory, named as a file would be.
 ViewedFile viewedBytes(std::string_view name, std::string_view bytes, CallerTerminalSetup setup);

@@ -29,13 +29,20 @@ void reportError(std::string_view message) {
   writeStandardError(std::string(viewerName) + ": " + std::string(message) + "\n");
 }
 
-std::vector<ViewedFile> loadFiles(const ViewerArguments& arguments) {
-  if (arguments.tonight) return tonightsBulletins(arguments.terminal);
-  std::vector<ViewedFile> files;
-  for (const FileToView& file : filesToView(arguments.files, arguments.terminal)) {
-    files.push_back(loadViewedFile(file));
+// The text and ANSI forms of files read as they are written out: each page goes out row by row
+// as it is rendered, never whole in memory.
+void streamPagesForOutput(OutputForm form, const std::vector<FileToView>& files, const TextSink& sink) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files.size() > 1) sink((i > 0 ? "\n==> " : "==> ") + hostNameAsUtf8(files[i].name) + " <==\n");
+    PageTextWriter writer(form == OutputForm::ansi ? PageForm::ansi : PageForm::text, sink);
+    const ViewedFile file = loadViewedFile(files[i], &writer);
+    writer.finish(file.display.page);
   }
-  return files;
+}
+
+// Every file can be opened: a missing one ends the run before anything is written.
+void checkFilesOpen(const std::vector<FileToView>& files) {
+  for (const FileToView& file : files) InputFile(file.name).close();
 }
 
 // An option's value: after '=' in the same argument, or the next argument.
@@ -139,9 +146,22 @@ int runPithyView(std::span<const std::string> arguments) {
     writeStandardError("Usage: " + std::string(viewerName) + " " + std::string(viewerUsageArguments) + "\n");
     return exitBadArgument;
   }
+  const OutputForm form = parsed.form.value_or(
+      !parsed.output.empty() || !standardOutputIsScreen() ? OutputForm::text : OutputForm::screen);
+  const bool streamed = !parsed.tonight && (form == OutputForm::text || form == OutputForm::ansi);
+  std::vector<FileToView> named;
   std::vector<ViewedFile> files;
   try {
-    files = loadFiles(parsed);
+    if (parsed.tonight) {
+      files = tonightsBulletins(parsed.terminal);
+    } else {
+      named = filesToView(parsed.files, parsed.terminal);
+      if (streamed) {
+        checkFilesOpen(named);
+      } else {
+        for (const FileToView& file : named) files.push_back(loadViewedFile(file));
+      }
+    }
   } catch (const RuntimeError& error) {
     reportError(error.what());
     return exitFileUnreadable;
@@ -149,8 +169,6 @@ int runPithyView(std::span<const std::string> arguments) {
     reportError(error.what());
     return exitFileUnreadable;
   }
-  const OutputForm form = parsed.form.value_or(
-      !parsed.output.empty() || !standardOutputIsScreen() ? OutputForm::text : OutputForm::screen);
   if (form == OutputForm::screen) {
     return runHostProgram(
         viewerName, HeadlessOutput::finalScreen, [&](Console& console) { viewFiles(console, files); },
@@ -158,12 +176,20 @@ int runPithyView(std::span<const std::string> arguments) {
   }
   try {
     DocumentOutput output(parsed.output);
-    writePagesForOutput(form, files, parsed.headings, [&output](std::string_view piece) { output.write(piece); });
+    const TextSink sink = [&output](std::string_view piece) { output.write(piece); };
+    if (streamed) {
+      streamPagesForOutput(form, named, sink);
+    } else {
+      writePagesForOutput(form, files, parsed.headings, sink);
+    }
     output.finish();
   } catch (const OutputFailed& failure) {
     if (failure.readerQuit()) return exitViewed;
     reportError(failure.what());
     return exitOutputFailed;
+  } catch (const RuntimeError& error) {  // a file that could be opened failed to be read
+    reportError(error.what());
+    return exitFileUnreadable;
   }
   return exitViewed;
 }
