@@ -13,6 +13,11 @@ namespace pithy {
 
 std::optional<std::uint8_t> TerminalKeys::nextKey() {
   for (;;) {
+    if (!ready_.empty()) {
+      const std::uint8_t key = ready_.front();
+      ready_.pop_front();
+      return key;
+    }
     if (const auto key = decoder_.next()) return key;
     if (ended_) return std::nullopt;
     readMore();
@@ -31,6 +36,12 @@ void TerminalKeys::readMore() {
   for (int signalNumber : {SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&screenSignals, signalNumber);
   ::sigprocmask(SIG_BLOCK, &screenSignals, &previous);
   if (screen_ != nullptr) screen_->keyWanted();
+  if (screen_ != nullptr && screen_->takeWindowChange()) {
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    ready_.push_back(0);
+    ready_.push_back(Console::windowChangedScanCode);
+    return;
+  }
   pollfd ready{fd_, POLLIN, 0};
   const timespec escapeWait{0, static_cast<long>(KeyDecoder::escapeWaitMillis) * 1000000L};
   const int polled = ::ppoll(&ready, 1, decoder_.waitingForMore() ? &escapeWait : nullptr, &previous);
@@ -59,7 +70,12 @@ void TerminalKeys::readMore() {
 
 void TerminalKeys::dropKeysUnlessTaken() {
   if (screen_ == nullptr || screen_->takesKeys()) return;
-  while (decoder_.next()) {
+  while (const auto key = decoder_.next()) {
+    if (*key == 0) {
+      decoder_.next();  // an extended key's scan code
+    } else if (screen_->takesKeyAnyway(*key)) {
+      ready_.push_back(*key);
+    }
   }
 }
 
