@@ -13,7 +13,7 @@
 #include "checker/quote_scan.h"
 #include "common/board_lock.h"
 #include "common/utf8_to_cp437.h"
-#include "generator/bulletin_headers.h"
+#include "common/bulletin_bytes.h"
 #include "generator/generator_run.h"
 #include "tests/support/checker_board.h"
 #include "tests/support/hex_bytes.h"

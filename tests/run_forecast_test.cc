@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "common/quote_search.h"
-#include "generator/bulletin_headers.h"
+#include "common/bulletin_bytes.h"
 #include "generator/generator_run.h"
 #include "tests/support/board.h"
 #include "tests/support/hex_bytes.h"
