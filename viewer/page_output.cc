@@ -197,6 +197,7 @@ std::string headingOf(const ViewedFile& file) {
   for (const std::string* sauce : {&file.title, &file.author}) {
     if (!sauce->empty()) heading += " \xc2\xb7 " + cp437ToUtf8(*sauce);
   }
+  if (!file.note.empty()) heading += " (" + file.note + ")";
   return heading;
 }
 

@@ -110,6 +110,7 @@ std::string statusLineText(std::span<const ViewedFile> files, const PageViewStat
     });
     text.append("  pause at row ").append(std::to_string((shown != pauses.end() ? *shown : pauses.front()) + 1));
   }
+  if (!file.note.empty()) text.append("  ").append(utf8ToCp437(file.note));
   if (files.size() > 1) {
     text.append("  file ").append(std::to_string(state.file + 1)).append(" of ");
     text.append(std::to_string(files.size())).append(", Tab");

@@ -25,6 +25,7 @@ struct ViewedFile {
   std::string ownName;    // UTF-8: the file's own name, without its folder
   std::string title;      // code page 437: the SAUCE title, or empty
   std::string author;     // code page 437: the SAUCE author, or empty
+  std::string note;       // UTF-8: what the page is besides (one draw of tonight's), or empty
   CallerTerminalSetup setup;
   RenderedDisplay display;
 };

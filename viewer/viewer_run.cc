@@ -121,7 +121,10 @@ void writePagesForOutput(OutputForm form, std::span<const ViewedFile> files, con
     return;
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (files.size() > 1) sink((i > 0 ? "\n==> " : "==> ") + files[i].shownName + " <==\n");
+    const std::string& note = files[i].note;
+    if (files.size() > 1 || !note.empty()) {
+      sink((i > 0 ? "\n==> " : "==> ") + files[i].shownName + " <==" + (note.empty() ? "" : " " + note) + "\n");
+    }
     if (form == OutputForm::ansi) {
       writePageAsAnsi(files[i].display.page, sink);
     } else {
