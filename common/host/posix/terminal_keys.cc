@@ -54,6 +54,8 @@ void TerminalKeys::readMore() {
     decoder_.timeout();
     dropKeysUnlessTaken();
     return;
+  } else if (stoppedForInput()) {
+    return;  // continued: the next wait brings the screen up to date first
   } else {
     char bytes[256];
     const ssize_t n = ::read(fd_, bytes, sizeof bytes);
@@ -66,6 +68,19 @@ void TerminalKeys::readMore() {
     ended_ = true;
   }
   decoder_.timeout();
+}
+
+// Keys typed while the program is in the background are the shell's. A read would stop the
+// program inside it (SIGTTIN), and the wait after it is continued (fg) would be the read's, with
+// the screen not drawn again: the program stops here instead, as the read would stop it, and
+// the next wait draws the screen. Where SIGTTIN is ignored, the read fails instead (and the keys
+// end), as it would anyway.
+bool TerminalKeys::stoppedForInput() {
+  if (::tcgetpgrp(fd_) == ::getpgrp()) return false;
+  struct sigaction now {};
+  if (::sigaction(SIGTTIN, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return false;
+  ::raise(SIGTTIN);
+  return true;
 }
 
 void TerminalKeys::dropKeysUnlessTaken() {

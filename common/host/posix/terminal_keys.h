@@ -46,6 +46,7 @@ class TerminalKeys : public KeySource {
 
  private:
   void readMore();
+  bool stoppedForInput();
   void dropKeysUnlessTaken();
   int fd_;
   KeyScreen* screen_;
