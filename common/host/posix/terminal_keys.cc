@@ -76,7 +76,8 @@ void TerminalKeys::readMore() {
 // the next wait draws the screen. Where SIGTTIN is ignored, the read fails instead (and the keys
 // end), as it would anyway.
 bool TerminalKeys::stoppedForInput() {
-  if (::tcgetpgrp(fd_) == ::getpgrp()) return false;
+  const pid_t foreground = ::tcgetpgrp(fd_);  // -1 for a terminal that is not the program's own
+  if (foreground < 0 || foreground == ::getpgrp()) return false;
   struct sigaction now {};
   if (::sigaction(SIGTTIN, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return false;
   ::raise(SIGTTIN);
