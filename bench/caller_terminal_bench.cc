@@ -28,7 +28,8 @@ const std::string& art(ArtCodes codes, ArtDensity density) {
 }
 
 pithy::CallerTerminalSetup setupFor(ArtCodes codes) {
-  return {codes == ArtCodes::avatar ? pithy::CallerTerminalKind::avatar : pithy::CallerTerminalKind::ansiBbs, false};
+  return {codes == ArtCodes::avatar ? pithy::CallerTerminalKind::avatar : pithy::CallerTerminalKind::ansiBbs,
+          false};
 }
 
 void render(benchmark::State& state, ArtCodes codes, ArtDensity density) {
@@ -68,9 +69,10 @@ BENCHMARK(pageAsText)->Unit(benchmark::kMillisecond);
 // The worst cases of the terminal's work (bench/display_art.h), 1 MB each.
 void renderHeavy(benchmark::State& state, pithy::bench::HeavyArt heavy) {
   const std::string file = pithy::bench::makeHeavyArt(artBytes, heavy);
-  const pithy::CallerTerminalSetup setup{
-      pithy::bench::heavyArtIsAvatar(heavy) ? pithy::CallerTerminalKind::avatar : pithy::CallerTerminalKind::ansiBbs,
-      false};
+  const pithy::CallerTerminalSetup setup{pithy::bench::heavyArtIsAvatar(heavy)
+                                             ? pithy::CallerTerminalKind::avatar
+                                             : pithy::CallerTerminalKind::ansiBbs,
+                                         false};
   for (auto _ : state) benchmark::DoNotOptimize(pithy::renderDisplayFile(file, setup));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
 }

@@ -96,14 +96,23 @@ inline std::string makeDisplayArt(std::size_t bytes, ArtCodes codes, ArtDensity 
 //   escapeGlyphs    ESC and a byte that starts no sequence
 //   controlGlyphs   the control codes shown as glyphs (^V and ^Y on ANSI-BBS among them)
 enum class HeavyArt {
-  patternInPlace, patternLines, repeatHome, clearScreen, fillArea, scrollArea,
-  insertHome, deleteCharacter, eraseLine, escapeGlyphs, controlGlyphs
+  patternInPlace,
+  patternLines,
+  repeatHome,
+  clearScreen,
+  fillArea,
+  scrollArea,
+  insertHome,
+  deleteCharacter,
+  eraseLine,
+  escapeGlyphs,
+  controlGlyphs
 };
 
-inline constexpr HeavyArt heavyArts[] = {HeavyArt::patternInPlace, HeavyArt::patternLines, HeavyArt::repeatHome,
-                                         HeavyArt::clearScreen,    HeavyArt::fillArea,     HeavyArt::scrollArea,
-                                         HeavyArt::insertHome,     HeavyArt::deleteCharacter,
-                                         HeavyArt::eraseLine,      HeavyArt::escapeGlyphs, HeavyArt::controlGlyphs};
+inline constexpr HeavyArt heavyArts[] = {
+    HeavyArt::patternInPlace, HeavyArt::patternLines, HeavyArt::repeatHome,   HeavyArt::clearScreen,
+    HeavyArt::fillArea,       HeavyArt::scrollArea,   HeavyArt::insertHome,   HeavyArt::deleteCharacter,
+    HeavyArt::eraseLine,      HeavyArt::escapeGlyphs, HeavyArt::controlGlyphs};
 
 inline const char* heavyArtName(HeavyArt art) {
   switch (art) {
@@ -144,8 +153,14 @@ inline std::string makeHeavyArt(std::size_t bytes, HeavyArt art) {
     case HeavyArt::insertHome: piece = "\x16\x09\x19\xdb\xff" + home; break;
     case HeavyArt::deleteCharacter: piece = "\x16\x0e"; break;
     case HeavyArt::eraseLine: piece = "\x1b[K"; break;
-    case HeavyArt::escapeGlyphs: piece = "\x1b" "c"; break;
-    case HeavyArt::controlGlyphs: piece = "\x16\x19\x01\x02\x03\x04\x05\x06\x0b\x0e\x0f\x10\x11\x12\x13\x14"; break;
+    case HeavyArt::escapeGlyphs:
+      piece =
+          "\x1b"
+          "c";
+      break;
+    case HeavyArt::controlGlyphs:
+      piece = "\x16\x19\x01\x02\x03\x04\x05\x06\x0b\x0e\x0f\x10\x11\x12\x13\x14";
+      break;
   }
   std::string file;
   file.reserve(bytes + piece.size());

@@ -25,9 +25,10 @@ bool heavyArtNamed(std::string_view name, pithy::bench::HeavyArt& art) {
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fputs("usage: make_display_file FILE BYTES ansi|avatar typical|dense\n"
-               "       make_display_file FILE BYTES heavy CASE\n",
-               stderr);
+    std::fputs(
+        "usage: make_display_file FILE BYTES ansi|avatar typical|dense\n"
+        "       make_display_file FILE BYTES heavy CASE\n",
+        stderr);
     return 64;
   }
   using pithy::bench::ArtCodes;

@@ -77,7 +77,9 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
   return bytes;
 }
 
-std::string avatarColour(ColourNumber colour) { return std::string(avatarSetAttribute) + static_cast<char>(colour); }
+std::string avatarColour(ColourNumber colour) {
+  return std::string(avatarSetAttribute) + static_cast<char>(colour);
+}
 
 std::string ansiEdgeRow(char leftCorner, char rightCorner, std::string_view rowEnd) {
   std::string row;
@@ -189,7 +191,8 @@ std::optional<BulletinLine> promptLineBytes(const ConfigRecord& config) {
 }
 
 BulletinFiles composeBulletins(const ConfigRecord& config, const std::vector<std::string>& quoteLines) {
-  BulletinFiles files{ansiBulletinHeader(productTitle, creditLine), asciiBulletinHeader(productTitle, creditLine),
+  BulletinFiles files{ansiBulletinHeader(productTitle, creditLine),
+                      asciiBulletinHeader(productTitle, creditLine),
                       avatarBulletinHeader(productTitle, creditLine)};
   const auto add = [&files](const BulletinLine& line) {
     files.ansi += line.ansi;

@@ -34,7 +34,8 @@ CallerPage::CallerPage(const CallerPage& other)
       firstRowHeld_(other.firstRowHeld_),
       rowsInUseHandedOn_(other.rowsInUseHandedOn_),
       rows_(other.rows_) {
-  for (const std::unique_ptr<Block>& block : other.blocks_) blocks_.push_back(std::make_unique<Block>(*block));
+  for (const std::unique_ptr<Block>& block : other.blocks_)
+    blocks_.push_back(std::make_unique<Block>(*block));
 }
 
 CallerPage& CallerPage::operator=(const CallerPage& other) {

@@ -19,8 +19,8 @@
 #include <deque>
 #include <memory>
 #include <span>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace pithy {
 

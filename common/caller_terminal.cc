@@ -397,7 +397,8 @@ ParserFlow CallerTerminal::writeRepeated(std::span<const std::uint8_t> pattern, 
     for (std::size_t i = 0; i <= pattern.size(); ++i) {
       const bool boundary = i == pattern.size() || pattern[i] == 0x00 || isActingControl(pattern[i]);
       if (!boundary) continue;
-      if (i > start && putText(pattern.subspan(start, i - start)) == ParserFlow::stop) return ParserFlow::stop;
+      if (i > start && putText(pattern.subspan(start, i - start)) == ParserFlow::stop)
+        return ParserFlow::stop;
       if (i < pattern.size() && pattern[i] != 0x00 && actOnControl(pattern[i]) == ParserFlow::stop) {
         return ParserFlow::stop;
       }

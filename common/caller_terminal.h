@@ -201,7 +201,7 @@ struct RenderedDisplay {
   std::optional<SauceRecord> sauce;
   bool cutAtRowLimit = false;
   bool cutAtWorkLimit = false;
-  std::vector<int> pauseRows;  // see CallerTerminal::pauseRows
+  std::vector<int> pauseRows;    // see CallerTerminal::pauseRows
   bool endedAtControlZ = false;  // the text ended at a Ctrl-Z, before the end of the file
   int endRow = 0;                // the page row the cursor stood on when the text ended
 };

@@ -27,7 +27,6 @@
 
 namespace pithy {
 
-
 struct GeneratorRun {
   explicit GeneratorRun(Console& c) : console(c), screen{c} {}
   ~GeneratorRun();

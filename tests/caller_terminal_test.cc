@@ -146,7 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
         // byte after it is read on its own.
         TerminalCase{"AnEscapeWithoutABracketIsItsGlyph",
                      esc + "c" + esc + "(B" + esc + esc + "[31mA" + esc + "\r\nB",
-                     {{0, 0, "\x1b" "c\x1b(B\x1b", 0x07}, {0, 6, "A\x1b", 0x04}, {1, 0, "B", 0x04}}},
+                     {{0, 0,
+                       "\x1b"
+                       "c\x1b(B\x1b",
+                       0x07},
+                      {0, 6, "A\x1b", 0x04},
+                      {1, 0, "B", 0x04}}},
         TerminalCase{"AnEscapeAtTheEndWaitsAndShowsNothing", "A" + esc, {{0, 0, "A ", 0x07}}},
         // Stray ^V and ^Y bytes of real ANSI art: glyphs, which keep the rest of the line in place.
         TerminalCase{"ControlVIsItsGlyph",
@@ -319,7 +324,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "\x16\x7f"
                      "A\x16"
                      "B\x16\xff",
-                     {{0, 0, "\x16\x7f" "A\x16" "B\x16\xff", 0x07}}},
+                     {{0, 0,
+                       "\x16\x7f"
+                       "A\x16"
+                       "B\x16\xff",
+                       0x07}}},
         TerminalCase{"ControlVBeforeANulShowsAlone", "\x16\x00X"s, {{0, 0, "\x16X ", 0x07}}},
         TerminalCase{"ControlVBeforeOtherControlCodes",
                      "\x16\x0f\x16\x10\x16\x18\x16\x1e",
@@ -328,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "\x16\x16\x01\x1f"
                      "B",
                      {{0, 0, "\x16", 0x07}, {0, 1, "B", 0x1F}}},
-        TerminalCase{"ControlVBeforeASequence", "\x16" + esc + "[31mA", {{0, 0, "\x16", 0x07}, {0, 1, "A", 0x04}}},
+        TerminalCase{
+            "ControlVBeforeASequence", "\x16" + esc + "[31mA", {{0, 0, "\x16", 0x07}, {0, 1, "A", 0x04}}},
         TerminalCase{"ControlVBeforeControlZ",
                      "\x16\x1a"
                      "A",
@@ -349,8 +359,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TerminalCase{"APromptsPauseShowsNothing",
                                    "Press a key \x01\r\nNext",
                                    {{0, 0, "Press a key  ", 0x07}, {1, 0, "Next", 0x07}}},
-                      TerminalCase{"APauseMovesNothing", "A\x01\x01" "B", {{0, 0, "AB ", 0x07}}},
-                      TerminalCase{"OtherControlCodesStayGlyphs", "\x02\x03\x04", {{0, 0, "\x02\x03\x04", 0x07}}}));
+                      TerminalCase{"APauseMovesNothing",
+                                   "A\x01\x01"
+                                   "B",
+                                   {{0, 0, "AB ", 0x07}}},
+                      TerminalCase{
+                          "OtherControlCodesStayGlyphs", "\x02\x03\x04", {{0, 0, "\x02\x03\x04", 0x07}}}));
 
 TEST(CallerTerminalPause, TheBoardsPausesAreNoted) {
   const RenderedDisplay rendered =
@@ -373,7 +387,8 @@ TEST(CallerTerminalPage, StopsAfterItsLastRowWithALineThatSaysSo) {
 
 TEST(CallerTerminalPage, AFileThatEndsOnItsLastRowIsWhole) {
   // Row 10000 is the last: the line feed after it waits for something that needs a new row.
-  const RenderedDisplay rendered = renderDisplayFile(repeated("line\r\n", maxPageRows) + "\x1b[0m\r", ansiBbs);
+  const RenderedDisplay rendered =
+      renderDisplayFile(repeated("line\r\n", maxPageRows) + "\x1b[0m\r", ansiBbs);
   EXPECT_FALSE(rendered.cutAtRowLimit);
   EXPECT_EQ(rendered.page.rowsInUse(), maxPageRows);
 }
@@ -426,7 +441,8 @@ TEST(CallerTerminalSauce, ARecordWithoutControlZOrCommentsIsNotShown) {
 }
 
 TEST(CallerTerminalSauce, AFileWithoutARecordHasNone) {
-  EXPECT_FALSE(renderDisplayFile("SAUCE at the start is text" + std::string(200, ' '), ansiBbs).sauce.has_value());
+  EXPECT_FALSE(
+      renderDisplayFile("SAUCE at the start is text" + std::string(200, ' '), ansiBbs).sauce.has_value());
   EXPECT_FALSE(renderDisplayFile("short", ansiBbs).sauce.has_value());
 }
 

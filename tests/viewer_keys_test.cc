@@ -38,9 +38,9 @@ std::vector<ViewedFile> threeFiles() {
 struct KeysCase {
   const char* name;
   std::vector<int> keys;
-  std::size_t file;  // the file shown at the end
-  int topRow;        // the page row on the screen's first row
-  int exitCode;      // 0 after Q or Escape, 1 when the keys ran out first
+  std::size_t file;    // the file shown at the end
+  int topRow;          // the page row on the screen's first row
+  int exitCode;        // 0 after Q or Escape, 1 when the keys ran out first
   int rowsShown = 25;  // the rows the window shows
 };
 
@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Quitting, ViewerKeys,
 // The status line names the file, the rows shown of its page, the terminal and the board's pause.
 TEST(ViewerStatusLine, NamesTheFileAndTheRowsShown) {
   std::vector<ViewedFile> files = threeFiles();
-  files.push_back(viewedBytes("C:\\BBS\\PITHY.ASC", "Press a key \x01\r\n", {CallerTerminalKind::ansiBbs, true}));
+  files.push_back(
+      viewedBytes("C:\\BBS\\PITHY.ASC", "Press a key \x01\r\n", {CallerTerminalKind::ansiBbs, true}));
   EXPECT_EQ(statusLineText(files, {0, 0}, 25), " F1  rows 1-25 of 60  AVT/0+  file 1 of 4, Tab  Q quits");
   EXPECT_EQ(statusLineText(files, {0, 50}, 10), " F1  rows 51-60 of 60  AVT/0+  file 1 of 4, Tab  Q quits");
   EXPECT_EQ(statusLineText(files, {3, 0}, 25),

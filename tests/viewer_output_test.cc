@@ -151,62 +151,53 @@ TEST_P(ViewerArgumentsTable, Parse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ViewerArgumentsTable,
-    ::testing::Values(ArgumentsCase{"None", {}, std::nullopt, {}},
-                      ArgumentsCase{"Files",
-                                    {"PITHY.ANS", "c:\\bbs\\x.avt"},
-                                    std::nullopt,
-                                    {"PITHY.ANS", "c:\\bbs\\x.avt"}},
-                      ArgumentsCase{"Text", {"--text", "A"}, OutputForm::text, {"A"}},
-                      ArgumentsCase{"AnsiAfterTheFile", {"A", "--ansi"}, OutputForm::ansi, {"A"}},
-                      ArgumentsCase{"HtmlTwice", {"--html", "--html"}, OutputForm::html, {}},
-                      ArgumentsCase{"DashIsAFile", {"-"}, std::nullopt, {"-"}},
-                      ArgumentsCase{"DoubleDashEndsTheOptions", {"--", "--text"}, std::nullopt, {"--text"}},
-                      ArgumentsCase{"UnknownOption", {"--colour"}, std::nullopt, {}, true},
-                      ArgumentsCase{"UnknownShortOption", {"-t"}, std::nullopt, {}, true},
-                      ArgumentsCase{"TwoForms", {"--text", "--html"}, std::nullopt, {}, true},
-                      ArgumentsCase{"TerminalAvatar",
-                                    {"--terminal=avatar", "A.ANS"},
-                                    std::nullopt,
-                                    {"A.ANS"},
-                                    false,
-                                    with([](ViewerArguments& a) { a.terminal.kind = CallerTerminalKind::avatar; })},
-                      ArgumentsCase{"TerminalAnsiApart",
-                                    {"--terminal", "ansi"},
-                                    std::nullopt,
-                                    {},
-                                    false,
-                                    with([](ViewerArguments& a) { a.terminal.kind = CallerTerminalKind::ansiBbs; })},
-                      ArgumentsCase{"TerminalOfNoKind", {"--terminal=vt100"}, std::nullopt, {}, true},
-                      ArgumentsCase{"PauseCode",
-                                    {"--pause-code"},
-                                    std::nullopt,
-                                    {},
-                                    false,
-                                    with([](ViewerArguments& a) { a.terminal.pauseCode = true; })},
-                      ArgumentsCase{"OutputAndTitle",
-                                    {"--html", "--output", "/var/www/bbs/today.html", "--title=Today's"},
-                                    OutputForm::html,
-                                    {},
-                                    false,
-                                    with([](ViewerArguments& a) {
-                                      a.output = "/var/www/bbs/today.html";
-                                      a.headings.title = "Today's";
-                                    })},
-                      ArgumentsCase{"OutputWithoutItsFile", {"--output"}, std::nullopt, {}, true},
-                      ArgumentsCase{"NoHeading",
-                                    {"--no-heading"},
-                                    std::nullopt,
-                                    {},
-                                    false,
-                                    with([](ViewerArguments& a) { a.headings.none = true; })},
-                      ArgumentsCase{"TitleAndNoHeading", {"--title=T", "--no-heading"}, std::nullopt, {}, true},
-                      ArgumentsCase{"Tonight",
-                                    {"--tonight", "--text"},
-                                    OutputForm::text,
-                                    {},
-                                    false,
-                                    with([](ViewerArguments& a) { a.tonight = true; })},
-                      ArgumentsCase{"TonightWithAFile", {"--tonight", "PITHY.ANS"}, std::nullopt, {}, true}));
+    ::testing::Values(
+        ArgumentsCase{"None", {}, std::nullopt, {}},
+        ArgumentsCase{
+            "Files", {"PITHY.ANS", "c:\\bbs\\x.avt"}, std::nullopt, {"PITHY.ANS", "c:\\bbs\\x.avt"}},
+        ArgumentsCase{"Text", {"--text", "A"}, OutputForm::text, {"A"}},
+        ArgumentsCase{"AnsiAfterTheFile", {"A", "--ansi"}, OutputForm::ansi, {"A"}},
+        ArgumentsCase{"HtmlTwice", {"--html", "--html"}, OutputForm::html, {}},
+        ArgumentsCase{"DashIsAFile", {"-"}, std::nullopt, {"-"}},
+        ArgumentsCase{"DoubleDashEndsTheOptions", {"--", "--text"}, std::nullopt, {"--text"}},
+        ArgumentsCase{"UnknownOption", {"--colour"}, std::nullopt, {}, true},
+        ArgumentsCase{"UnknownShortOption", {"-t"}, std::nullopt, {}, true},
+        ArgumentsCase{"TwoForms", {"--text", "--html"}, std::nullopt, {}, true},
+        ArgumentsCase{"TerminalAvatar",
+                      {"--terminal=avatar", "A.ANS"},
+                      std::nullopt,
+                      {"A.ANS"},
+                      false,
+                      with([](ViewerArguments& a) { a.terminal.kind = CallerTerminalKind::avatar; })},
+        ArgumentsCase{"TerminalAnsiApart",
+                      {"--terminal", "ansi"},
+                      std::nullopt,
+                      {},
+                      false,
+                      with([](ViewerArguments& a) { a.terminal.kind = CallerTerminalKind::ansiBbs; })},
+        ArgumentsCase{"TerminalOfNoKind", {"--terminal=vt100"}, std::nullopt, {}, true},
+        ArgumentsCase{"PauseCode", {"--pause-code"}, std::nullopt, {}, false, with([](ViewerArguments& a) {
+                        a.terminal.pauseCode = true;
+                      })},
+        ArgumentsCase{"OutputAndTitle",
+                      {"--html", "--output", "/var/www/bbs/today.html", "--title=Today's"},
+                      OutputForm::html,
+                      {},
+                      false,
+                      with([](ViewerArguments& a) {
+                        a.output = "/var/www/bbs/today.html";
+                        a.headings.title = "Today's";
+                      })},
+        ArgumentsCase{"OutputWithoutItsFile", {"--output"}, std::nullopt, {}, true},
+        ArgumentsCase{"NoHeading", {"--no-heading"}, std::nullopt, {}, false, with([](ViewerArguments& a) {
+                        a.headings.none = true;
+                      })},
+        ArgumentsCase{"TitleAndNoHeading", {"--title=T", "--no-heading"}, std::nullopt, {}, true},
+        ArgumentsCase{
+            "Tonight", {"--tonight", "--text"}, OutputForm::text, {}, false, with([](ViewerArguments& a) {
+              a.tonight = true;
+            })},
+        ArgumentsCase{"TonightWithAFile", {"--tonight", "PITHY.ANS"}, std::nullopt, {}, true}));
 
 ViewedFile load(std::string_view name, CallerTerminalSetup setup = ansiBbs) {
   return loadViewedFile(FileToView{std::string(name), setup});
@@ -237,7 +228,8 @@ TEST(ViewerFiles, SauceFromTheEndOfTheFileWhereverThePageStops) {
   TempDir dir;
   std::string lines;
   for (int line = 0; line < 30000; ++line) lines += "line " + std::to_string(line) + "\r\n";
-  dir.write("LONG.ANS", lines + "\x1a" + "COMNT" + std::string(64, 'c') + sauceOf("Long", "Writer").replace(104, 1, 1, '\x01'));
+  dir.write("LONG.ANS", lines + "\x1a" + "COMNT" + std::string(64, 'c') +
+                            sauceOf("Long", "Writer").replace(104, 1, 1, '\x01'));
   std::string heavy = "\x16\x19\xfe";
   for (int i = 0; i < 127; ++i) heavy += "A\b";
   heavy += "\xff";
@@ -300,7 +292,8 @@ TEST(ViewerFiles, TheBulletinsOfPithyCfgInOrder) {
 
   dir.write("PITHY.CFG", "short");
   EXPECT_THROW(filesToView({}, {}), ViewerError);
-  EXPECT_EQ(namesOf(filesToView({"A.ANS"}, {})), (std::vector<std::string>{"A.ANS"})) << "a file named needs no PITHY.CFG";
+  EXPECT_EQ(namesOf(filesToView({"A.ANS"}, {})), (std::vector<std::string>{"A.ANS"}))
+      << "a file named needs no PITHY.CFG";
   config.ansiPath = config.asciiPath = config.avatarPath = "";
   testing::writeConfig(dir, config);
   EXPECT_THROW(filesToView({}, {}), ViewerError);
@@ -328,7 +321,8 @@ TEST_P(TerminalOfFile, IsChosen) {
   config.pausePrompt = c.pausePrompt;
   testing::writeConfig(dir, config);
   std::filesystem::create_directory(dir / "DISPLAY");
-  for (const char* name : {"PITHY.ANS", "PITHY.ASC", "DISPLAY/BULLETIN.GR", "ART.ANS", "ART.AVT", "menu.avt"}) {
+  for (const char* name :
+       {"PITHY.ANS", "PITHY.ASC", "DISPLAY/BULLETIN.GR", "ART.ANS", "ART.AVT", "menu.avt"}) {
     dir.write(name, "x");
   }
   CurrentDirectory here(dir.path());
@@ -349,7 +343,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TerminalOfFileCase{"BulletinsOfPithyCfg", {}, {}, false, {ansiBbs, ansiBbs, avatarPlain}},
         TerminalOfFileCase{"BulletinsWithTheBoardsPause", {}, {}, true, {ansiPause, ansiPause, avatarPause}},
-        TerminalOfFileCase{"ByTheirNames", {"ART.ANS", "ART.AVT", "menu.avt"}, {}, true, {ansiBbs, avatarPlain, avatarPlain}},
+        TerminalOfFileCase{"ByTheirNames",
+                           {"ART.ANS", "ART.AVT", "menu.avt"},
+                           {},
+                           true,
+                           {ansiBbs, avatarPlain, avatarPlain}},
         TerminalOfFileCase{"ABulletinNamedIsTheBoards",
                            {"display/bulletin.gr", "./PITHY.ANS"},
                            {},
@@ -360,11 +358,8 @@ INSTANTIATE_TEST_SUITE_P(
                            {CallerTerminalKind::ansiBbs, false},
                            false,
                            {ansiBbs, ansiBbs}},
-        TerminalOfFileCase{"TheSysopsPauseCode",
-                           {"ART.ANS"},
-                           {CallerTerminalKind::avatar, true},
-                           false,
-                           {avatarPause}}));
+        TerminalOfFileCase{
+            "TheSysopsPauseCode", {"ART.ANS"}, {CallerTerminalKind::avatar, true}, false, {avatarPause}}));
 
 }  // namespace
 }  // namespace pithy

@@ -10,11 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sched.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -109,7 +109,8 @@ TEST_F(ViewerOnTheSampleBoard, TonightsRandomBulletinsAreOneDrawOfSeveral) {
   EXPECT_EQ(tonight.exitCode, 0) << tonight.output;
   EXPECT_NE(tonight.output.find("==> PITHY.ANS <== tonight at random: quote "), std::string::npos)
       << tonight.output;
-  EXPECT_NE(tonight.output.find(", one of " + std::to_string(config.quoteCount - 1) + "\n"), std::string::npos)
+  EXPECT_NE(tonight.output.find(", one of " + std::to_string(config.quoteCount - 1) + "\n"),
+            std::string::npos)
       << tonight.output;
 }
 
@@ -117,9 +118,10 @@ TEST(ViewerTonight, SaysWhereTheRunWouldStop) {
   TempDir dir;
   const ProgramRun run = runViewer(dir, {"--tonight"});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.output,
-            "PITHYVIEW: tonight's run of PITHY would stop at its start: Unable to locate PITHY.CFG!  Please fix "
-            "and try again!\n");
+  EXPECT_EQ(
+      run.output,
+      "PITHYVIEW: tonight's run of PITHY would stop at its start: Unable to locate PITHY.CFG!  Please fix "
+      "and try again!\n");
 }
 
 // A page is written whole or not at all: a write that fails says so, naming where it went, and
@@ -128,7 +130,8 @@ class ViewerOutputFailure : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string rows;
-    for (int row = 0; row < 9000; ++row) rows += "\x1b[1;3" + std::to_string(row % 7) + "mrow " + std::to_string(row) + "\r\n";
+    for (int row = 0; row < 9000; ++row)
+      rows += "\x1b[1;3" + std::to_string(row % 7) + "mrow " + std::to_string(row) + "\r\n";
     dir_.write("LONG.ANS", rows);
   }
   ProgramRun shell(const std::string& command) const {
@@ -147,7 +150,8 @@ TEST_F(ViewerOutputFailure, AFullDeviceIsAMessageAndExit74) {
 }
 
 TEST_F(ViewerOutputFailure, AReaderThatGoesIsAMessageAndExit74) {
-  const ProgramRun run = shell("'" + viewer + "' --html LONG.ANS | head -c 10 > /dev/null; echo \"rc=${PIPESTATUS[0]}\"");
+  const ProgramRun run =
+      shell("'" + viewer + "' --html LONG.ANS | head -c 10 > /dev/null; echo \"rc=${PIPESTATUS[0]}\"");
   EXPECT_EQ(run.output, "PITHYVIEW: standard output cannot be written: Broken pipe\nrc=74\n");
 }
 
@@ -167,9 +171,8 @@ TEST_F(ViewerOutputFailure, OutputReplacesTheFileWholeKeepingItsMode) {
 TEST_F(ViewerOutputFailure, AFullDiskLeavesTheOldFileWhole) {
   std::filesystem::create_directory(dir_ / "DISK");
   const std::string disk = (dir_ / "DISK").string();
-  const std::string command = "cd '" + dir_.path().string() + "' && '" + viewer + "' --html --output '" + disk +
-                              "/today.html' LONG.ANS 2>'" +
-                              dir_.path().string() + "/message'";
+  const std::string command = "cd '" + dir_.path().string() + "' && '" + viewer + "' --html --output '" +
+                              disk + "/today.html' LONG.ANS 2>'" + dir_.path().string() + "/message'";
   std::fflush(nullptr);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -196,7 +199,9 @@ TEST_F(ViewerOutputFailure, AFullDiskLeavesTheOldFileWhole) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "no mounts of its own for a process here";
   EXPECT_EQ(WEXITSTATUS(status), 74) << "121: the old file changed, 122: something was left beside it";
-  EXPECT_EQ(dir_.read("message").rfind("PITHYVIEW: Runtime error 101 (write failed, disk full: " + disk + "/today.html)\n", 0), 0u)
+  EXPECT_EQ(dir_.read("message").rfind(
+                "PITHYVIEW: Runtime error 101 (write failed, disk full: " + disk + "/today.html)\n", 0),
+            0u)
       << "[" << dir_.read("message") << "]";
 }
 
@@ -228,14 +233,18 @@ TEST_P(ViewerExitCodes, SaySoAndEnd) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ViewerExitCodes,
     ::testing::Values(
-        ExitCase{"Help", {"--help"}, false, 0, "Usage: PITHYVIEW [--text | --ansi | --html] [OPTION...] [FILE...]\n"},
+        ExitCase{"Help",
+                 {"--help"},
+                 false,
+                 0,
+                 "Usage: PITHYVIEW [--text | --ansi | --html] [OPTION...] [FILE...]\n"},
         ExitCase{"Version", {"--version"}, false, 0, "PITHYVIEW 4.65\n"},
-        ExitCase{
-            "UnknownOption",
-            {"--bogus", "PITHY.ANS"},
-            true,
-            64,
-            "PITHYVIEW: unknown option --bogus\nUsage: PITHYVIEW [--text | --ansi | --html] [OPTION...] [FILE...]\n"},
+        ExitCase{"UnknownOption",
+                 {"--bogus", "PITHY.ANS"},
+                 true,
+                 64,
+                 "PITHYVIEW: unknown option --bogus\nUsage: PITHYVIEW [--text | --ansi | --html] [OPTION...] "
+                 "[FILE...]\n"},
         ExitCase{"TwoForms",
                  {"--text", "--html"},
                  true,

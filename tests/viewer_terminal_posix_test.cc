@@ -106,7 +106,8 @@ TEST_P(ViewerInTmux, ShowsTheAvatarBulletinAsTheAnsiOneAndLeavesTheTerminalAsItW
             0);
   ASSERT_TRUE(waitForText("Pithy Words Bulletin v4.65")) << commandOutput(tmux_ + " capture-pane -p");
   // The board's pause code after the prompt is the board's, not shown.
-  expectPane(renderDisplayFile(dir_.read("PITHY.ANS"), {CallerTerminalKind::ansiBbs, true}).page, 0, rowsShown);
+  expectPane(renderDisplayFile(dir_.read("PITHY.ANS"), {CallerTerminalKind::ansiBbs, true}).page, 0,
+             rowsShown);
   const std::string first = commandOutput(tmux_ + " capture-pane -p");
   EXPECT_EQ(first.find("\xe2\x98\xba"), std::string::npos) << "no ☺ on the screen";
   if (windowRows > 25) {

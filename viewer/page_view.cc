@@ -108,7 +108,8 @@ std::string statusLineText(std::span<const ViewedFile> files, const PageViewStat
     const auto shown = std::find_if(pauses.begin(), pauses.end(), [&](int row) {
       return row >= state.topRow && row < state.topRow + rowsShown;
     });
-    text.append("  pause at row ").append(std::to_string((shown != pauses.end() ? *shown : pauses.front()) + 1));
+    text.append("  pause at row ")
+        .append(std::to_string((shown != pauses.end() ? *shown : pauses.front()) + 1));
   }
   if (!file.note.empty()) text.append("  ").append(utf8ToCp437(file.note));
   if (files.size() > 1) {

@@ -21,7 +21,8 @@ unsigned quotesToDrawFrom(std::uint16_t quoteCount) { return quoteCount > 1 ? qu
 
 [[noreturn]] void runStops(const RunForecast& forecast) {
   if (forecast.ending == RunForecast::Ending::stopsAtStartUp) {
-    throw ViewerError("tonight's run of PITHY would stop at its start: " + std::string(forecast.startUpMessage));
+    throw ViewerError("tonight's run of PITHY would stop at its start: " +
+                      std::string(forecast.startUpMessage));
   }
   throw ViewerError("tonight's run of PITHY would stop with " + forecast.stop.report);
 }

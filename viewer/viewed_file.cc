@@ -78,9 +78,12 @@ struct BoardBulletins {
 BoardBulletins boardBulletins(const LegacyConfigRecord& config) {
   BoardBulletins board;
   board.pauseCode = static_cast<bool>(config.pausePrompt);
-  if (!config.ansiPath.empty()) board.bulletins.push_back({config.ansiPath.str(), CallerTerminalKind::ansiBbs});
-  if (!config.asciiPath.empty()) board.bulletins.push_back({config.asciiPath.str(), CallerTerminalKind::ansiBbs});
-  if (!config.avatarPath.empty()) board.bulletins.push_back({config.avatarPath.str(), CallerTerminalKind::avatar});
+  if (!config.ansiPath.empty())
+    board.bulletins.push_back({config.ansiPath.str(), CallerTerminalKind::ansiBbs});
+  if (!config.asciiPath.empty())
+    board.bulletins.push_back({config.asciiPath.str(), CallerTerminalKind::ansiBbs});
+  if (!config.avatarPath.empty())
+    board.bulletins.push_back({config.avatarPath.str(), CallerTerminalKind::avatar});
   return board;
 }
 
@@ -120,13 +123,14 @@ std::vector<FileToView> filesToView(const std::vector<std::string>& named, const
   };
   if (named.empty()) {
     if (!fileExists(configFileName)) {
-      throw ViewerError(
-          "no FILE was named, and there is no PITHY.CFG in this folder to name the bulletins");
+      throw ViewerError("no FILE was named, and there is no PITHY.CFG in this folder to name the bulletins");
     }
     const auto config = readConfig();
-    if (!config) throw ViewerError("PITHY.CFG is too short to hold a configuration; PITHYCFG makes a new one");
+    if (!config)
+      throw ViewerError("PITHY.CFG is too short to hold a configuration; PITHYCFG makes a new one");
     const BoardBulletins board = boardBulletins(*config);
-    if (board.bulletins.empty()) throw ViewerError("PITHY.CFG names no bulletin; set their paths with PITHYCFG");
+    if (board.bulletins.empty())
+      throw ViewerError("PITHY.CFG names no bulletin; set their paths with PITHYCFG");
     for (const BoardBulletin& bulletin : board.bulletins) {
       files.push_back({bulletin.name, setupOf(bulletin.kind, board.pauseCode)});
     }

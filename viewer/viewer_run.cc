@@ -86,7 +86,8 @@ ViewerArguments parseViewerArguments(std::span<const std::string> arguments) {
     } else if (text == "--") {
       optionsEnded = true;
     } else if (const auto form = formOfOption(text)) {
-      if (parsed.form && *parsed.form != *form) throw ArgumentError("--text, --ansi and --html go one at a time");
+      if (parsed.form && *parsed.form != *form)
+        throw ArgumentError("--text, --ansi and --html go one at a time");
       parsed.form = form;
     } else if (const auto terminal = values.valueOf(text, "--terminal")) {
       parsed.terminal.kind = terminalKindOfOption(*terminal);
@@ -123,7 +124,8 @@ void writePagesForOutput(OutputForm form, std::span<const ViewedFile> files, con
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& note = files[i].note;
     if (files.size() > 1 || !note.empty()) {
-      sink((i > 0 ? "\n==> " : "==> ") + files[i].shownName + " <==" + (note.empty() ? "" : " " + note) + "\n");
+      sink((i > 0 ? "\n==> " : "==> ") + files[i].shownName + " <==" + (note.empty() ? "" : " " + note) +
+           "\n");
     }
     if (form == OutputForm::ansi) {
       writePageAsAnsi(files[i].display.page, sink);

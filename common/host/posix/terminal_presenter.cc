@@ -307,7 +307,8 @@ void TerminalPresenter::drawStatusLine() {
   setAttribute(console_->statusAttribute());
   const std::string_view text = console_->statusLine();
   for (int column = 0; column < Console::columns; ++column) {
-    out_ += cp437Glyph(column < static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[column]) : ' ');
+    out_ +=
+        cp437Glyph(column < static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[column]) : ' ');
   }
   out_ += autowrapOnSequence;
   column_ = unknown;

@@ -133,12 +133,12 @@ class TerminalPresenter : public Presenter, public KeyScreen {
   bool dirty_ = false;
   bool frameValid_ = false;  // shown_ holds what the terminal shows
   Console::ScreenBuffer shown_{};
-  bool lineOpen_ = false;      // line mode: the text built so far ends mid-line
-  int lastRowInUse_ = 0;       // of the frame or notice built, 0 when blank
-  bool waitsForKeys_ = false;  // the program has waited for a key
+  bool lineOpen_ = false;                 // line mode: the text built so far ends mid-line
+  int lastRowInUse_ = 0;                  // of the frame or notice built, 0 when blank
+  bool waitsForKeys_ = false;             // the program has waited for a key
   int rowsReported_ = Console::rows + 1;  // rowsShown() and a status row, as the program last learnt them
-  std::string statusShown_;              // the status line as the terminal shows it (glyphs and attribute)
-  bool noticeShown_ = false;   // the terminal shows the small-window notice
+  std::string statusShown_;               // the status line as the terminal shows it (glyphs and attribute)
+  bool noticeShown_ = false;              // the terminal shows the small-window notice
   bool ending_ = false;
 
   // What the terminal is in now, as far as the presenter knows.

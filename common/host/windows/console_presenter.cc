@@ -272,7 +272,8 @@ void ConsolePresenter::drawFrame() {
 
 // Row 26 of a window that has it, written again only when it has changed.
 void ConsolePresenter::drawStatusLine() {
-  if (heightOf(window_) <= Console::rows || widthOf(window_) < Console::columns || console_->statusLine().empty())
+  if (heightOf(window_) <= Console::rows || widthOf(window_) < Console::columns ||
+      console_->statusLine().empty())
     return;
   lastRowInUse_ = Console::rows + 1;
   std::string status(1, static_cast<char>(console_->statusAttribute()));
@@ -282,7 +283,8 @@ void ConsolePresenter::drawStatusLine() {
   const std::string_view text = console_->statusLine();
   std::vector<CHAR_INFO> cells;
   for (int column = 0; column < Console::columns; ++column) {
-    const auto character = column < static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[column]) : ' ';
+    const auto character =
+        column < static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[column]) : ' ';
     cells.push_back(consoleCell(character, console_->statusAttribute()));
   }
   const SHORT row = static_cast<SHORT>(origin_.Y + Console::rows);

@@ -32,13 +32,15 @@ void prepareStandardOutputForDocument() {}
 
 StandardOutputWrite writeDocumentToStandardOutput(std::string_view bytes) {
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) return StandardOutputWrite{false, false, "there is none"};
+  if (output == nullptr || output == INVALID_HANDLE_VALUE)
+    return StandardOutputWrite{false, false, "there is none"};
   while (!bytes.empty()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
     if (!::WriteFile(output, bytes.data(), chunk, &written, nullptr) || written == 0) {
       const DWORD error = ::GetLastError();
-      return StandardOutputWrite{false, error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE, reasonOf(error)};
+      return StandardOutputWrite{false, error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE,
+                                 reasonOf(error)};
     }
     bytes.remove_prefix(written);
   }
