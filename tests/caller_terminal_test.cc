@@ -373,6 +373,68 @@ TEST(CallerTerminalPause, TheBoardsPausesAreNoted) {
   EXPECT_TRUE(renderDisplayFile("one\x01", ansiBbs).pauseRows.empty());
 }
 
+// A menu as art editors save it and boards send it to ANSI-BBS callers: 80-column rows with no
+// line end (the PC wraps them at once), a title with stray ^V bytes, a menu line with a ^V before
+// a blank, ♥ and ☺ drawn as art, a blinking prompt, and a logo of colour runs long enough to
+// scroll the screen. Every row of the frame keeps its right edge in column 79.
+const std::string menuTitle = " . \x16\x16 . The Pithy Board . \x16\x16 . ";
+const std::string menuItem = " [\x03] Bulletins  \x16 \xdb\xdb  [\x01] Who is on";
+
+// Built by appending: GCC 12 takes some sums of strings for overlapping copies.
+std::string menuArt() {
+  const std::string frame = "\x1b[0;1;34;44m";
+  std::string art = "\x1b[2J";
+  art.append(frame).append("\xc9").append(78, '\xcd').append("\xbb");
+  art.append("\xba\x1b[0;1;33;44m").append(menuTitle).append(78 - menuTitle.size(), ' ');
+  art.append(frame).append("\xba");
+  art.append("\xba\x1b[0;37;44m").append(menuItem).append(78 - menuItem.size(), ' ');
+  art.append(frame).append("\xba");
+  art.append("\xc8").append(78, '\xcd').append("\xbc");
+  art.append("\x1b[0m\r\n\x1b[5;1;31mSelect:\x1b[0m \r\n");
+  for (int row = 0; row < 30; ++row) {  // runs of 8 half blocks, 79 cells a row
+    for (int run = 0; run < 10; ++run) {
+      art.append("\x1b[").append(std::to_string(31 + (row + run) % 7)).append("m");
+      art.append(run < 9 ? 8 : 7, run % 2 ? '\xdf' : '\xdc');
+    }
+    art.append("\r\n");
+  }
+  return art.append("\x1b[0m");
+}
+
+TEST(CallerTerminalArt, AMenuShowsAsACallersAnsiBbsTerminalShowsIt) {
+  const CallerPage page = renderDisplayFile(menuArt(), ansiBbs).page;
+  ASSERT_EQ(page.rowsInUse(), 36) << "4 frame rows, the row the wrap left, the prompt, 30 logo rows";
+  const std::uint8_t corners[4][2] = {{0xc9, 0xbb}, {0xba, 0xba}, {0xba, 0xba}, {0xc8, 0xbc}};
+  for (int row = 0; row < 4; ++row) {
+    for (const int column : {0, 79}) {
+      EXPECT_EQ(page.cell(row, column).character, corners[row][column / 79]) << "row " << row;
+      EXPECT_EQ(page.cell(row, column).attribute, 0x19) << "row " << row;
+    }
+  }
+  for (std::size_t i = 0; i < menuTitle.size(); ++i) {
+    EXPECT_EQ(page.cell(1, 1 + static_cast<int>(i)),
+              (PageCell{static_cast<std::uint8_t>(menuTitle[i]), 0x1E}))
+        << "title cell " << i;
+  }
+  for (std::size_t i = 0; i < menuItem.size(); ++i) {
+    EXPECT_EQ(page.cell(2, 1 + static_cast<int>(i)), (PageCell{static_cast<std::uint8_t>(menuItem[i]), 0x17}))
+        << "menu cell " << i;
+  }
+  EXPECT_EQ(page.cell(4, 0), (PageCell{' ', 0x07})) << "the wrap after column 80 and the line end";
+  EXPECT_EQ(page.cell(5, 0), (PageCell{'S', 0x8C})) << "bright red, blinking";
+  constexpr std::uint8_t pcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (const int row : {0, 18, 29}) {
+    for (int run = 0; run < 10; ++run) {
+      const PageCell cell{static_cast<std::uint8_t>(run % 2 ? 0xdf : 0xdc), pcOfAnsi[1 + (row + run) % 7]};
+      EXPECT_EQ(page.cell(6 + row, run * 8), cell) << "logo row " << row << " run " << run;
+    }
+    // The cell no run reached: a row that was on the screen from the start is blank in light gray;
+    // one that scrolled in is blank in the colour of the run before the line end, as on the PC.
+    const std::uint8_t scrolledIn = 6 + row >= callerScreenRows ? pcOfAnsi[1 + (row - 1 + 9) % 7] : 0x07;
+    EXPECT_EQ(page.cell(6 + row, 79), (PageCell{' ', scrolledIn})) << "logo row " << row;
+  }
+}
+
 TEST(CallerTerminalPage, StopsAfterItsLastRowWithALineThatSaysSo) {
   const RenderedDisplay rendered = renderDisplayFile(repeated("line\r\n", maxPageRows + 500), ansiBbs);
   EXPECT_TRUE(rendered.cutAtRowLimit);

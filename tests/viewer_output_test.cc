@@ -239,7 +239,7 @@ TEST(ViewerFiles, SauceFromTheEndOfTheFileWhereverThePageStops) {
   dir.write("BIG.ANS", "start\r\n");
   std::filesystem::resize_file(dir / "BIG.ANS", maxDisplayFileBytes + 5000);
   {
-    std::FILE* big = std::fopen((dir / "BIG.ANS").c_str(), "ab");
+    std::FILE* big = std::fopen((dir / "BIG.ANS").string().c_str(), "ab");
     const std::string end = "\x1a" + sauceOf("Big", "");
     std::fwrite(end.data(), 1, end.size(), big);
     std::fclose(big);
