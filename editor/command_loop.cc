@@ -10,6 +10,7 @@
 #include "common/host_files.h"
 #include "common/quote_file.h"
 #include "editor/field_editors.h"
+#include "editor/save_question.h"
 
 namespace pithy {
 namespace {
@@ -87,15 +88,18 @@ std::string checkQuoteDirectory(EditorRun& run, std::string directory) {
   return directory;
 }
 
+// A text entry: the paths (A to D, typed in capitals, their quote marks dropped) or the prompt.
 template <std::size_t N>
-void editTextEntry(EditorRun& run, int row, ShortString<N>& field, bool upperCase, bool isQuoteDir) {
+void editTextEntry(EditorRun& run, int row, ShortString<N>& field, EntryKind kind, bool isQuoteDir) {
   Console& console = run.console;
   setCursorVisible(console, true);
   drawText(run.screen, row, MenuScreen::valueColumn, menu_colour::white, std::string(field.length(), ' '));
   console.moveCursor(MenuScreen::valueColumn, row);
   console.textColour(menu_colour::yellow);
-  const std::string typed = editLine(console, typedLimit, upperCase);
-  std::string value = typed.empty() ? field.str() : typed;
+  const bool path = kind == EntryKind::path;
+  const std::string typed = editLine(console, typedLimit, path, kind);
+  const std::string entered = path ? withoutSurroundingQuotes(typed) : typed;
+  std::string value = entered.empty() ? field.str() : entered;
   if (isQuoteDir) value = checkQuoteDirectory(run, value);
   field = value;
   std::string shown = field.str();
@@ -184,7 +188,7 @@ void saveConfig(const ConfigRecord& config) {
 
 void saveAndEnd(EditorRun& run) {
   if (confirmed(run)) {
-    saveConfig(run.config);
+    saveOrAsk(run, [&run] { saveConfig(run.config); });
     drawMessage(run, MenuScreen::messageLine, menu_colour::lightGreen | menu_colour::blink, savedText);
     run.editorDone = true;
   } else {
@@ -207,13 +211,13 @@ void exitWithoutSaving(EditorRun& run) {
 void runCommand(EditorRun& run) {
   ConfigRecord& config = run.config;
   switch (readCommandKey(run.console)) {
-    case 'A': editTextEntry(run, MenuScreen::ansiPathRow, config.ansiPath, true, false); break;
-    case 'B': editTextEntry(run, MenuScreen::asciiPathRow, config.asciiPath, true, false); break;
-    case 'C': editTextEntry(run, MenuScreen::avatarPathRow, config.avatarPath, true, false); break;
-    case 'D': editTextEntry(run, MenuScreen::quoteDirRow, config.quoteDir, true, true); break;
+    case 'A': editTextEntry(run, MenuScreen::ansiPathRow, config.ansiPath, EntryKind::path, false); break;
+    case 'B': editTextEntry(run, MenuScreen::asciiPathRow, config.asciiPath, EntryKind::path, false); break;
+    case 'C': editTextEntry(run, MenuScreen::avatarPathRow, config.avatarPath, EntryKind::path, false); break;
+    case 'D': editTextEntry(run, MenuScreen::quoteDirRow, config.quoteDir, EntryKind::path, true); break;
     case 'E': chooseYesOrNo(run, MenuScreen::randomPickRow, config.randomPick); break;
     case 'F': chooseYesOrNo(run, MenuScreen::pausePromptRow, config.pausePrompt); break;
-    case 'G': editTextEntry(run, MenuScreen::promptTextRow, config.promptText, false, false); break;
+    case 'G': editTextEntry(run, MenuScreen::promptTextRow, config.promptText, EntryKind::text, false); break;
     case 'H': choosePlacement(run); break;
     case 'I': editColourEntry(run, MenuScreen::separatorColourRow, config.separatorColour); break;
     case 'J': editColourEntry(run, MenuScreen::promptColourRow, config.promptColour); break;

@@ -13,6 +13,7 @@
 
 #include "common/dos_path.h"
 #include "common/host_files.h"
+#include "common/patient_save.h"
 #include "common/screen.h"
 
 namespace pithy {
@@ -60,6 +61,35 @@ void writeNewRecord(const ConfigRecord& newRecord) {
   replaceFileContents(configFileName, bytes);
 }
 
+constexpr std::string_view notConvertedText = "PITHY.CFG was not converted: ";
+constexpr std::string_view againText = "Try again (y) or leave it as it was (n)? ";
+
+// The conversion, read and write, tried again while another program holds PITHY.CFG. When it
+// still cannot be done: the run-time error line, why, and whether to try again; n, or keys that
+// end there, ends the run with the error's number, PITHY.CFG as it was. A file too short to hold
+// a record has nothing to try again for, and ends the run at once.
+void convertOrAsk(Console& console) {
+  for (;;) {
+    const std::optional<RuntimeError> failed =
+        saveWhenFree(console, [] { writeNewRecord(convertRecord(readOldRecord())); });
+    if (!failed) return;
+    if (failed->number() == errorReadPastEnd) throw *failed;
+    console.writeText(belowQuestion);
+    console.writeLine(failed->what());
+    console.writeLine(std::string(notConvertedText) + saveFailureReason(*failed) + ".");
+    console.writeText(againText);
+    bool again = false;
+    try {
+      again = readAnswerKey(console);
+    } catch (const KeyInputEnded&) {
+    }
+    if (!again) {
+      console.writeText(belowQuestion);
+      console.endProgram(failed->number());
+    }
+  }
+}
+
 }  // namespace
 
 std::uint8_t upperCaseKey(std::uint8_t key) {
@@ -93,8 +123,7 @@ void runUpgrade(Console& console) {
     writeMessageBelowQuestion(console, notFoundMessage);
     return;
   }
-  const LegacyConfigRecord oldRecord = readOldRecord();
-  writeNewRecord(convertRecord(oldRecord));
+  convertOrAsk(console);
   console.writeText(belowQuestion);
   for (std::string_view line : adviceLines) console.writeLine(line);
 }
