@@ -96,23 +96,6 @@ TEST(ViewerHtml, AHeadingOfTheSysopsOrNone) {
   EXPECT_EQ(occurrences(bare, "<pre class=\"page\">"), 2u);
 }
 
-// A host name is the host's text (UTF-8 here), never taken for code page 437.
-TEST(ViewerOutput, NamesInTheHostsEncoding) {
-  const std::vector<ViewedFile> files = {viewed("café.ans", "1"), viewed("ünï.avt", "2")};
-  EXPECT_EQ(pagesForOutput(OutputForm::text, files), "==> café.ans <==\n1\n\n==> ünï.avt <==\n2\n");
-  EXPECT_NE(pagesForOutput(OutputForm::html, std::span(files).first(1)).find("<h1>café.ans</h1>"),
-            std::string::npos);
-}
-
-TEST(ViewerOutput, SeveralFilesComeInTurnUnderTheirNames) {
-  const std::vector<ViewedFile> files = {viewed("ONE.ANS", "1"), viewed("TWO.AVT", "2")};
-  EXPECT_EQ(pagesForOutput(OutputForm::text, files), "==> ONE.ANS <==\n1\n\n==> TWO.AVT <==\n2\n");
-  EXPECT_EQ(pagesForOutput(OutputForm::text, std::span(files).first(1)), "1\n");
-  const std::string html = pagesForOutput(OutputForm::html, files);
-  EXPECT_EQ(occurrences(html, "<pre class=\"page\">"), 2u);
-  EXPECT_NE(html.find("<title>ONE.ANS, TWO.AVT</title>"), std::string::npos);
-}
-
 struct ArgumentsCase {
   const char* name;
   std::vector<std::string> arguments;
@@ -216,8 +199,9 @@ TEST(ViewerFiles, TitleAndAuthorFromSauceAndTheFilesOwnName) {
   CurrentDirectory here(dir.path());
   EXPECT_EQ(load("art.ans").title, "Art");
   EXPECT_EQ(load("art.ans").author, "Me");
-  EXPECT_EQ(load("art.ans").ownName, "ART.ANS") << "the name the file has";
-  EXPECT_EQ(load("art.ans").shownName, "art.ans") << "the name the sysop gave";
+  EXPECT_EQ(load("ART.ANS").ownName, "ART.ANS");
+  EXPECT_EQ(load(".\\ART.ANS").ownName, "ART.ANS") << "without its folder";
+  EXPECT_EQ(load(".\\ART.ANS").shownName, ".\\ART.ANS") << "the name the sysop gave";
   EXPECT_EQ(load("PLAIN.ASC").title, "");
   EXPECT_THROW(load("MISSING.ANS"), RuntimeError);
 }

@@ -24,6 +24,7 @@
 
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
+#include "viewer/viewer_run.h"
 
 namespace pithy {
 namespace {
@@ -203,6 +204,23 @@ TEST_F(ViewerOutputFailure, AFullDiskLeavesTheOldFileWhole) {
                 "PITHYVIEW: Runtime error 101 (write failed, disk full: " + disk + "/today.html)\n", 0),
             0u)
       << "[" << dir_.read("message") << "]";
+}
+
+// A host name is the host's text (UTF-8 here), never taken for code page 437; the file's own name
+// is the one it has on the disk, whatever case the sysop typed.
+TEST(ViewerNames, InTheHostsEncodingAndTheFilesOwnCase) {
+  constexpr CallerTerminalSetup ansiBbs{CallerTerminalKind::ansiBbs, false};
+  const std::vector<ViewedFile> files = {viewedBytes("café.ans", "1", ansiBbs),
+                                         viewedBytes("ünï.avt", "2", ansiBbs)};
+  EXPECT_EQ(pagesForOutput(OutputForm::text, files), "==> café.ans <==\n1\n\n==> ünï.avt <==\n2\n");
+  EXPECT_NE(pagesForOutput(OutputForm::html, std::span(files).first(1)).find("<h1>café.ans</h1>"),
+            std::string::npos);
+  TempDir dir;
+  dir.write("Art.Ans", "x");
+  testing::CurrentDirectory here(dir.path());
+  const ViewedFile file = loadViewedFile({"ART.ANS", ansiBbs});
+  EXPECT_EQ(file.ownName, "Art.Ans");
+  EXPECT_EQ(file.shownName, "ART.ANS");
 }
 
 struct ExitCase {
