@@ -33,6 +33,7 @@ CallerPage::CallerPage(const CallerPage& other)
     : firstBlock_(other.firstBlock_),
       firstRowHeld_(other.firstRowHeld_),
       rowsInUseHandedOn_(other.rowsInUseHandedOn_),
+      dirtyRowsEnd_(other.dirtyRowsEnd_),
       rows_(other.rows_) {
   for (const std::unique_ptr<Block>& block : other.blocks_)
     blocks_.push_back(std::make_unique<Block>(*block));
@@ -56,7 +57,7 @@ PageCell CallerPage::cell(int row, int column) const {
 
 std::span<const PageCell> CallerPage::row(int row) const {
   const Block& block = *blocks_[static_cast<std::size_t>(row / rowsPerBlock - firstBlock_)];
-  return std::span<const PageCell>(block.data() + static_cast<std::size_t>(row % rowsPerBlock) * columns,
+  return std::span<const PageCell>(block.data() + static_cast<std::size_t>(row % rowsPerBlock) * rowStride,
                                    columns);
 }
 
@@ -75,27 +76,24 @@ void CallerPage::handOnBlocksBefore(int row) {
   }
 }
 
-// New blocks come blank (a spare one made blank, or a copy of one blank block); the rows that
-// join the page are filled only when `fill` is not blank.
+// A new block comes blank, a spare one as the rows handed on left it (up to dirtyRowsEnd_); each
+// row that joins the page is made `fill` as it joins where it is not that already, so that no row
+// is filled twice.
 void CallerPage::growTo(int count, PageCell fill) {
-  static const Block blank = [] {
-    Block cells;
-    cells.fill(blankPageCell);
-    return cells;
-  }();
   while ((firstBlock_ + static_cast<int>(blocks_.size())) * rowsPerBlock < count) {
     if (spareBlocks_.empty()) {
-      blocks_.push_back(std::make_unique<Block>(blank));
+      blocks_.push_back(std::make_unique<Block>());
     } else {
-      *spareBlocks_.back() = blank;
       blocks_.push_back(std::move(spareBlocks_.back()));
       spareBlocks_.pop_back();
+      dirtyRowsEnd_ = (firstBlock_ + static_cast<int>(blocks_.size())) * rowsPerBlock;
     }
   }
-  if (fill != blankPageCell) {
-    for (int row = rows_; row < count; ++row) fillCells(rowToWrite(row), fill);
-  }
+  const int firstNewRow = rows_;
   rows_ = count;
+  for (int row = firstNewRow; row < count; ++row) {
+    if (fill != blankPageCell || row < dirtyRowsEnd_) fillCells(rowToWrite(row), fill);
+  }
 }
 
 void CallerPage::appendLine(std::string_view text, std::uint8_t attribute, int notBefore) {

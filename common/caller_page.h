@@ -58,6 +58,9 @@ class FinishedRows {
 class CallerPage {
  public:
   static constexpr int columns = 80;
+  // Each row is stored with room for this many cells past its end, which belong to no row: a
+  // store of several cells at once may reach into them (see CallerTerminal::putText).
+  static constexpr int spareCells = 16;
 
   CallerPage() = default;
   // A copy holds the same rows and hands none on.
@@ -93,7 +96,7 @@ class CallerPage {
   // A row to write into; it must exist. Its cells stay where they are while the page grows.
   std::span<PageCell> rowToWrite(int row) {
     Block& block = *blocks_[static_cast<std::size_t>(row / rowsPerBlock - firstBlock_)];
-    return std::span<PageCell>(block.data() + static_cast<std::size_t>(row % rowsPerBlock) * columns,
+    return std::span<PageCell>(block.data() + static_cast<std::size_t>(row % rowsPerBlock) * rowStride,
                                columns);
   }
   // A line of text after the last row in use, and not above row `notBefore`, in `attribute`,
@@ -103,7 +106,8 @@ class CallerPage {
  private:
   // Rows are stored in blocks that never move once made, so the page grows without copying.
   static constexpr int rowsPerBlock = 64;
-  using Block = std::array<PageCell, static_cast<std::size_t>(rowsPerBlock) * columns>;
+  static constexpr std::size_t rowStride = columns + spareCells;
+  using Block = std::array<PageCell, rowsPerBlock * rowStride>;
 
   void growTo(int count, PageCell fill);
   void handOnBlocksBefore(int row);
@@ -113,6 +117,7 @@ class CallerPage {
   int firstBlock_ = 0;
   int firstRowHeld_ = 0;
   int rowsInUseHandedOn_ = 0;  // the rows up to the last handed on that showed something
+  int dirtyRowsEnd_ = 0;       // rows below it not yet on the page may hold what a spare block held
   FinishedRows* receiver_ = nullptr;
   int rows_ = 0;
 };

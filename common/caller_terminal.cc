@@ -195,17 +195,18 @@ bool CallerTerminal::spend(std::uint64_t units) {
 // ---- text and lines
 
 // Fast path: the usual text of a display file, a few cells along the cursor's row that end before
-// the row does, once text has been written on that row, is stored at once. It skips the tests
-// that writeText and rowBeingWritten make on the way to the same store, and which this one makes
-// at the start: no insert mode, no scroll waiting, rowBefore_ the cursor's row as it was right of
-// the column, and that row the one written last.
+// the row does, is stored at once, sixteen cells whatever its length (they may reach into the
+// row's spare cells, see CallerPage). It skips the loop of writeText, which takes the same steps
+// for such text: rowBefore_ is made the cursor's row as it stands where it is not yet (the first
+// text on a row, text that goes back left), then the cells are stored from it.
 ParserFlow CallerTerminal::putText(std::span<const std::uint8_t> bytes) {
-  const int pageRow = screenTop_ + row_;
-  if (bytes.size() <= sixteenCells && column_ + static_cast<int>(sixteenCells) < CallerPage::columns &&
-      rowBeforeOf_ == pageRow && column_ >= rowBeforeFrom_ && cachedPageRow_ == pageRow && !insertMode_ &&
-      !scrollPending_ && std::endian::native == std::endian::little) {
+  static_assert(sixteenCells <= CallerPage::spareCells);
+  if (bytes.size() <= sixteenCells && column_ + static_cast<int>(bytes.size()) < CallerPage::columns &&
+      !insertMode_ && !scrollPending_ && std::endian::native == std::endian::little) {
+    const int pageRow = screenTop_ + row_;
+    if (rowBeforeOf_ != pageRow || column_ < rowBeforeFrom_ || cachedPageRow_ != pageRow) rowBeingWritten();
     const auto column = static_cast<std::size_t>(column_);
-    storeSixteenCells(&cachedRow_[column], &rowBefore_[column], bytes, attribute_);
+    storeSixteenCells(cachedRow_.data() + column, rowBefore_.data() + column, bytes, attribute_);
     column_ += static_cast<int>(bytes.size());
     rowBeforeFrom_ = column_;
     return ParserFlow::goOn;

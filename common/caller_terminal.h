@@ -190,7 +190,7 @@ class CallerTerminal final : public ParserActions {
   std::vector<int> pauseRows_;
   // The cursor's row as it stood before text was written along it, right of the last text
   // written (from column rowBeforeFrom_ on); rowBeforeOf_ is its page row, or -1 for none.
-  std::array<PageCell, CallerPage::columns> rowBefore_{};
+  std::array<PageCell, CallerPage::columns + CallerPage::spareCells> rowBefore_{};
   int rowBeforeOf_ = -1;
   int rowBeforeFrom_ = 0;
 };
