@@ -91,7 +91,8 @@ bool fixBoard(const BoardCheck& check, Findings& report) {
     rewriteQuoteFile(check, report);
     changed = true;
   }
-  if (check.configLoadable && check.quoteFileReadable && check.scan && (changed || check.quoteCountStale)) {
+  if (check.configLoadable && check.quoteFileReadable && check.scan && !check.quoteCountLeftAlone &&
+      (changed || check.quoteCountStale)) {
     changed = updateQuoteCount(check, report) || changed;
   }
   return changed;

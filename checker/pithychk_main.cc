@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// PITHYCHK: checks a board as tonight's run of PITHY will meet it, and with --fix repairs what needs
-// no choice. Answers --help and --version.
+// PITHYCHK: checks a board as tonight's run of PITHY will meet it, with --fix repairs what needs no
+// choice, and with --next N sets the quote the next sequential run shows. Answers --help and
+// --version.
 #include <span>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@ namespace {
 
 constexpr pithy::ProgramHelp help{
     .name = "PITHYCHK",
-    .arguments = "[--fix | --after-run [--max-age HOURS] [--log FILE] [--quiet]]",
+    .arguments =
+        "[--fix | --next N | --after-run [--max-age HOURS] [--log FILE]\n"
+        "                [--quiet]]",
     .text =
         "Checks the board in the current folder as tonight's run of PITHY will meet it:\n"
         "PITHY.CFG, where each path lands on this host and whether it may be written,\n"
@@ -27,6 +30,9 @@ constexpr pithy::ProgramHelp help{
         "             the byte-order mark dropped, a separator line added after the last\n"
         "             quote; the old file kept as PITHY.BAK), and quoteCount set as a\n"
         "             rescan in PITHYCFG sets it; then it checks again.\n"
+        "--next N     sets the quote the next sequential run shows: N goes into\n"
+        "             PITHY.IDX (a 2-byte binary number) under the board lock, when the\n"
+        "             quote file has a quote N; then it checks again.\n"
         "--after-run  looks at what the night's run left, for the schedule to run right\n"
         "             after PITHY: the bulletins and PITHY.IDX written within the last\n"
         "             --max-age hours (2 unless given) and, with --log, the line PITHY\n"
@@ -46,16 +52,18 @@ constexpr pithy::ProgramHelp help{
     .files =
         "Reads:   PITHY.CFG and PITHY.IDX in the current folder, PITHY.BBS in the\n"
         "         quote folder; with --after-run the bulletins' dates and the log\n"
-        "Writes:  nothing; with --fix PITHY.BBS, PITHY.BAK and PITHY.CFG\n",
+        "Writes:  nothing; with --fix PITHY.BBS, PITHY.BAK and PITHY.CFG; with --next\n"
+        "         PITHY.IDX\n",
     .exitCodes =
         "  0                  all is well\n"
         "  1                  warnings only\n"
         "  2                  an error: tonight's run fails or publishes a wrong\n"
         "                     bulletin; with --after-run, the night failed\n"
-        "  64                 an argument it does not take\n"
-        "  75                 --fix: a PITHY run kept the board busy; nothing was\n"
-        "                     changed\n"
-        "  3, 5, 100, 101     --fix: an unexpected file error, in one line\n"
+        "  64                 an argument it does not take; --next N with no quote N\n"
+        "                     or in random mode\n"
+        "  75                 --fix, --next: a PITHY run kept the board busy; nothing\n"
+        "                     was changed\n"
+        "  3, 5, 100, 101     --fix, --next: an unexpected file error, in one line\n"
         "                     \"Runtime error N (...)\"\n",
     .whenStopped = "nothing was changed",
 };
