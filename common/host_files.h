@@ -76,6 +76,10 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
   // Up to buffer.size() bytes; 0 at the end of the file.
   std::size_t read(std::span<char> buffer);
+  // The file's last bytes, as many as fill the buffer (all of a shorter file), wherever the file
+  // was read to; 0 for one that cannot be read from a place of its own (a pipe). The next read
+  // goes on after them.
+  std::size_t readLast(std::span<char> buffer);
   void rewind();
   void close();
 
