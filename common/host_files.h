@@ -33,11 +33,17 @@ class RuntimeError : public std::runtime_error {
                std::string_view reason = std::string_view());
   int number() const { return number_; }
   const std::string& fileName() const { return fileName_; }
+  // The reason beyond the number, where the host gave one; empty otherwise.
+  const std::string& reason() const { return reason_; }
 
  private:
   int number_;
   std::string fileName_;
+  std::string reason_;
 };
+
+// The reason of an access that another program's open refused (Windows sharing).
+inline constexpr std::string_view inUseReason = "another program has it open";
 
 enum class FileAccess { open, create, read, write };
 

@@ -38,7 +38,8 @@ RuntimeError::RuntimeError(int number, std::string_view fileName, const std::str
           (fileName.empty() ? std::string() : ": " + nameAndWhereItLanded(fileName, hostName)) +
           (reason.empty() ? std::string() : "; " + std::string(reason)) + ")"),
       number_(number),
-      fileName_(fileName) {}
+      fileName_(fileName),
+      reason_(reason) {}
 
 void failFileAccess(int hostErrno, FileAccess access, std::string_view dosName, const std::string& hostName) {
   throw RuntimeError(runtimeErrorNumber(hostErrno, access, hostName), dosName, hostName);

@@ -172,7 +172,9 @@ void Utf8ToCp437::put(std::string_view form, std::string& out) {
 
 void Utf8ToCp437::emitPending(std::string& out) {
   if (pending_ == none) return;
-  put(cp437Form(pending_).view(), out);
+  const Cp437Form form = cp437Form(pending_);
+  if (pending_ >= firstNonAscii && form.view() == "?") ++withoutForm_;
+  put(form.view(), out);
   pending_ = none;
 }
 

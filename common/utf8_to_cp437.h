@@ -39,6 +39,8 @@ class Utf8ToCp437 {
   void finish(std::string& out);
   // Characters outside ASCII read so far (the byte-order mark and combining marks included).
   std::uint64_t nonAsciiCharacters() const { return nonAscii_; }
+  // Characters that code page 437 has no form for, written as "?".
+  std::uint64_t charactersWithoutForm() const { return withoutForm_; }
 
  private:
   static constexpr char32_t none = 0xFFFFFFFF;
@@ -49,6 +51,7 @@ class Utf8ToCp437 {
   char32_t pending_ = none;  // the last character, held back for a combining mark after it
   std::string partial_;      // bytes of a sequence not complete yet
   std::uint64_t nonAscii_ = 0;
+  std::uint64_t withoutForm_ = 0;
   bool lineStart_ = true;         // the last byte written ended a line, or nothing was written yet
   bool hiddenLineStart_ = false;  // a character that became nothing stands at the line's start
 };

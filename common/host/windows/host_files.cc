@@ -67,8 +67,6 @@ int lastError() { return static_cast<int>(::GetLastError()); }
 // The errors of a file that another program holds open in a way that forbids this access.
 bool isSharingError(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
-constexpr std::string_view inUseReason = "another program has it open";
-
 // failFileAccess, with the reason where another program's open is what refused the access.
 [[noreturn]] void failHostCall(int hostError, FileAccess access, std::string_view dosName,
                                const std::string& hostName) {

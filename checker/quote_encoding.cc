@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: MIT
+#include "checker/quote_encoding.h"
+
+#include "common/cp437.h"
+
+namespace pithy {
+namespace {
+
+constexpr char32_t firstNonAscii = 0x80;
+constexpr char32_t insideByteOrderMark = 0xFEFF;
+
+bool isAsciiLetter(std::uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
+
+// Letters of the scripts a quote's words are written in, as far as they matter here: Latin with
+// its marks, Greek (whose code page 437 letters are math signs too), Cyrillic.
+bool isLetter(char32_t c) {
+  if (c < firstNonAscii) return isAsciiLetter(static_cast<std::uint8_t>(c));
+  if (c == 0xAA || c == 0xB5 || c == 0xBA) return true;  // ª µ º
+  if (c >= 0xC0 && c <= 0x24F) return c != 0xD7 && c != 0xF7;  // not × and ÷
+  return c >= 0x370 && c <= 0x4FF;
+}
+
+}  // namespace
+
+bool isPcText(char32_t c) {
+  if (c < firstNonAscii) return true;
+  if (c == insideByteOrderMark || isCombiningMark(c)) return false;
+  if (cp437FromUnicode(c)) return true;
+  return cp437Form(c).view() != "?";
+}
+
+void Utf8Reading::nextIsAsciiLetter(bool letter) {
+  if (letterAwaitsNeighbour_ && letter) evidence_ = true;
+  letterAwaitsNeighbour_ = false;
+}
+
+void Utf8Reading::malformed(std::uint64_t bytes) {
+  malformedBytes_ += bytes;
+  nextIsAsciiLetter(false);
+  previousIsLetter_ = false;
+  previousIsAsciiLetter_ = false;
+}
+
+void Utf8Reading::asciiRun(std::uint8_t first, std::uint8_t last) {
+  if (partialLength_ > 0) {
+    malformed(partialLength_);
+    partialLength_ = 0;
+  }
+  nextIsAsciiLetter(isAsciiLetter(first));
+  previousIsAsciiLetter_ = isAsciiLetter(last);
+  previousIsLetter_ = previousIsAsciiLetter_;
+}
+
+void Utf8Reading::highByte(std::uint8_t byte) {
+  ++highBytes_;
+  const bool continuation = (byte & 0xC0) == 0x80;
+  if (partialLength_ > 0 && !continuation) {
+    malformed(partialLength_);
+    partialLength_ = 0;
+  }
+  if (partialLength_ == 0) {
+    const std::size_t length = utf8SequenceLength(byte);
+    if (length < 2) {
+      malformed(1);
+      return;
+    }
+    partial_[0] = byte;
+    partialLength_ = 1;
+    partialWanted_ = length;
+    return;
+  }
+  partial_[partialLength_++] = byte;
+  if (partialLength_ < partialWanted_) return;
+  const std::size_t length = partialLength_;
+  partialLength_ = 0;
+  char32_t codePoint = 0;
+  if (decodeUtf8(std::string_view(reinterpret_cast<const char*>(partial_.data()), length), codePoint)) {
+    character(codePoint, length);
+  } else {
+    malformed(length);
+  }
+}
+
+// A combining mark is text on a letter (e and U+0301 are é), evidence on an ASCII one; any other
+// character by isPcText, and evidence by its length or by the ASCII letters around it.
+void Utf8Reading::character(char32_t codePoint, std::size_t length) {
+  ++characters_;
+  nextIsAsciiLetter(false);
+  if (isCombiningMark(codePoint)) {
+    if (!previousIsLetter_) ++foreign_;
+    if (previousIsAsciiLetter_) evidence_ = true;
+    previousIsAsciiLetter_ = false;
+    return;
+  }
+  const bool letter = isLetter(codePoint);
+  if (!isPcText(codePoint)) {
+    ++foreign_;
+  } else if (length >= 3) {
+    evidence_ = true;
+  } else if (letter) {
+    if (previousIsAsciiLetter_) evidence_ = true;
+    letterAwaitsNeighbour_ = !evidence_;
+  }
+  previousIsLetter_ = letter;
+  previousIsAsciiLetter_ = false;
+}
+
+void Utf8Reading::endLine() {
+  if (partialLength_ > 0) malformed(partialLength_);
+  partialLength_ = 0;
+  nextIsAsciiLetter(false);
+}
+
+void LineJudge::asciiRun(std::string_view run) {
+  if (run.empty()) return;
+  raw_.asciiRun(static_cast<std::uint8_t>(run.front()), static_cast<std::uint8_t>(run.back()));
+  if (converting_) {
+    if (!raw_.readableSoFar()) {
+      stopConverting();
+      return;
+    }
+    convert(run);
+  } else if (!stopped_) {
+    asciiBefore_ += run.size();
+    lastAscii_ = static_cast<std::uint8_t>(run.back());
+  }
+}
+
+void LineJudge::highByte(std::uint8_t byte) {
+  raw_.highByte(byte);
+  if (stopped_) return;
+  if (!raw_.readableSoFar()) {
+    stopConverting();
+    return;
+  }
+  if (!converting_) startConverting();
+  const char one = static_cast<char>(byte);
+  convert(std::string_view(&one, 1));
+}
+
+// The converter starts with the ASCII byte before the first byte above 7F: a combining mark may
+// join it, and rule 3 looks at it. The bytes before it convert to themselves.
+void LineJudge::startConverting() {
+  converting_ = true;
+  if (lastAscii_ >= 0) {
+    --asciiBefore_;
+    const char last = static_cast<char>(lastAscii_);
+    convert(std::string_view(&last, 1));
+  }
+}
+
+void LineJudge::stopConverting() {
+  converting_ = false;
+  stopped_ = true;
+}
+
+void LineJudge::convert(std::string_view bytes) {
+  converter_.convert(bytes, out_);
+  readConverted();
+}
+
+// The converted bytes read as the raw ones are: runs of ASCII, and bytes above 7F one by one.
+void LineJudge::readConverted() {
+  convertedBytes_ += out_.size();
+  std::size_t pos = 0;
+  while (pos < out_.size()) {
+    const auto byte = static_cast<std::uint8_t>(out_[pos]);
+    if (byte >= firstNonAscii) {
+      converted_.highByte(byte);
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    while (pos < out_.size() && static_cast<std::uint8_t>(out_[pos]) < firstNonAscii) ++pos;
+    converted_.asciiRun(static_cast<std::uint8_t>(out_[start]), static_cast<std::uint8_t>(out_[pos - 1]));
+  }
+  out_.clear();
+}
+
+LineReading LineJudge::endLine() {
+  raw_.endLine();
+  if (converting_ && raw_.readable()) {
+    converter_.finish(out_);
+    readConverted();
+    converted_.endLine();
+  }
+  LineReading reading;
+  if (!raw_.nonAscii()) {
+    // A line of ASCII only: nothing was converted, and only the reading's neighbours need a reset.
+    reading.convertedLength = asciiBefore_;
+    raw_ = Utf8Reading();
+    asciiBefore_ = 0;
+    lastAscii_ = -1;
+    return reading;
+  }
+  reading.highBytes = raw_.highBytes();
+  reading.characters = raw_.characters();
+  reading.malformedBytes = raw_.malformedBytes();
+  if (!raw_.wellFormed()) {
+    reading.kind = LineKind::pc;
+    reading.readable = false;
+  } else {
+    reading.readable = raw_.pcText();
+    reading.evidence = raw_.evidence();
+    reading.conversionReadsAsUtf8 = reading.readable && converted_.meetsRules();
+    reading.convertedLength = asciiBefore_ + convertedBytes_;
+    reading.kind = reading.readable && reading.evidence && !reading.conversionReadsAsUtf8 ? LineKind::utf8
+                                                                                        : LineKind::inDoubt;
+  }
+  *this = LineJudge();
+  return reading;
+}
+
+}  // namespace pithy

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+#include "common/utf16_text.h"
+
+namespace pithy {
+namespace {
+
+constexpr char32_t replacementCharacter = 0xFFFD;
+constexpr char16_t byteOrderMark = 0xFEFF;
+
+bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+// Without a mark: at least half of the units hold a NUL in one half, at most one in eight in the
+// other (a character such as U+2000 or U+0100 has its NUL in the low half).
+Utf16Form utf16FormOf(std::string_view firstBytes) {
+  const auto byteAt = [&firstBytes](std::size_t i) { return static_cast<std::uint8_t>(firstBytes[i]); };
+  if (firstBytes.size() >= 2) {
+    if (byteAt(0) == 0xFF && byteAt(1) == 0xFE) return {Utf16Order::littleEndian, true};
+    if (byteAt(0) == 0xFE && byteAt(1) == 0xFF) return {Utf16Order::bigEndian, true};
+  }
+  const std::size_t units = firstBytes.size() / 2;
+  if (units < 2) return {};
+  std::size_t evenNuls = 0;
+  std::size_t oddNuls = 0;
+  for (std::size_t i = 0; i < units * 2; i += 2) {
+    evenNuls += byteAt(i) == 0;
+    oddNuls += byteAt(i + 1) == 0;
+  }
+  if (oddNuls * 2 >= units && evenNuls * 8 <= units) return {Utf16Order::littleEndian, false};
+  if (evenNuls * 2 >= units && oddNuls * 8 <= units) return {Utf16Order::bigEndian, false};
+  return {};
+}
+
+void appendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+void Utf16ToUtf8::put(char32_t codePoint, std::string& out) {
+  if (codePoint >= 0x80) ++characters_;
+  appendUtf8(codePoint, out);
+}
+
+void Utf16ToUtf8::takeUnit(char16_t unit, std::string& out) {
+  if (markPending_) {
+    markPending_ = false;
+    if (unit == byteOrderMark) return;
+  }
+  if (highSurrogate_ != 0) {
+    const char16_t high = highSurrogate_;
+    highSurrogate_ = 0;
+    if (isLowSurrogate(unit)) {
+      put(0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (unit - 0xDC00), out);
+      return;
+    }
+    ++malformed_;
+    put(replacementCharacter, out);
+  }
+  if (isHighSurrogate(unit)) {
+    highSurrogate_ = unit;
+  } else if (isLowSurrogate(unit) || unit == 0) {
+    ++malformed_;
+    put(replacementCharacter, out);
+  } else {
+    put(unit, out);
+  }
+}
+
+void Utf16ToUtf8::convert(std::string_view bytes, std::string& out) {
+  const bool little = form_.order == Utf16Order::littleEndian;
+  std::size_t pos = 0;
+  if (heldByte_ >= 0 && !bytes.empty()) {
+    const auto first = static_cast<std::uint8_t>(heldByte_);
+    const auto second = static_cast<std::uint8_t>(bytes[0]);
+    takeUnit(static_cast<char16_t>(little ? first | (second << 8) : (first << 8) | second), out);
+    heldByte_ = -1;
+    pos = 1;
+  }
+  for (; pos + 1 < bytes.size(); pos += 2) {
+    const auto first = static_cast<std::uint8_t>(bytes[pos]);
+    const auto second = static_cast<std::uint8_t>(bytes[pos + 1]);
+    takeUnit(static_cast<char16_t>(little ? first | (second << 8) : (first << 8) | second), out);
+  }
+  if (pos < bytes.size()) heldByte_ = static_cast<std::uint8_t>(bytes[pos]);
+}
+
+void Utf16ToUtf8::finish(std::string& out) {
+  if (highSurrogate_ != 0) {
+    highSurrogate_ = 0;
+    ++malformed_;
+    put(replacementCharacter, out);
+  }
+  if (heldByte_ >= 0) {
+    heldByte_ = -1;
+    ++malformed_;
+    put(replacementCharacter, out);
+  }
+}
+
+std::string utf16ToUtf8(std::string_view text, Utf16Form form) {
+  std::string out;
+  Utf16ToUtf8 converter(form);
+  converter.convert(text, out);
+  converter.finish(out);
+  return out;
+}
+
+}  // namespace pithy
