@@ -282,7 +282,7 @@ class QuoteScanner {
       }
       rangeBroken_ = false;
     } else if (reading.kind != LineKind::ascii) {
-      if (judged) scan_.linesInDoubt.note(place.fileLine);
+      if (judged && reading.kind == LineKind::inDoubt) scan_.linesInDoubt.note(place.fileLine);
       rangeBroken_ = true;
     }
   }

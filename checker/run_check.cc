@@ -200,7 +200,8 @@ void checkRun(BoardCheck& check) {
   std::optional<std::int16_t> index;
   bool missing = false;
   if (sequential) index = readIndex(check, missing);
-  if (!check.scan || check.separators != check.scan->separators) {
+  // A quote file in UTF-16 has no count that means anything until --fix has converted it.
+  if (!check.scan || check.separators != check.scan->separators || check.scan->utf16.isUtf16()) {
     if (!sequential) reportRandomRun(check, config.quoteCount);
     return;
   }
