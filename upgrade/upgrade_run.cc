@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/board_lock.h"
 #include "common/dos_path.h"
 #include "common/host_files.h"
 #include "common/screen.h"
@@ -28,6 +29,9 @@ constexpr std::string_view introductionLines[] = {
 constexpr std::string_view continueQuestion = "Would you like to continue (y/n)? ";
 constexpr std::string_view abortedMessage = "CFGUPDAT has been aborted...";
 constexpr std::string_view notFoundMessage = "CFGUPDAT has been aborted...  PITHY.CFG not found!";
+constexpr std::string_view waitingMessage = "Waiting for the run that holds the board...";
+constexpr std::string_view busyMessage =
+    "CFGUPDAT has been aborted...  A PITHY run kept the board busy; PITHY.CFG is as it was.";
 constexpr std::string_view adviceLines[] = {
     "You should run PITHYCFG before running PITHY to change any new",
     "options...",
@@ -53,6 +57,12 @@ LegacyConfigRecord readOldRecord() {
   if (!bytes) throw RuntimeError(errorReadPastEnd, configFileName, hostPath(configFileName));
   return decodeLegacyConfigRecord(
       std::span<const std::uint8_t, legacyConfigRecordSize>(bytes->data(), legacyConfigRecordSize));
+}
+
+// The board lock for the moment of the conversion, as PITHYCFG takes it for a save: a run of
+// PITHY or a PITHYCHK --fix and the conversion take turns, so neither writes over the other.
+bool takeBoardLockForUpgrade(Console& console, BoardLock& lock) {
+  return acquireBoardLock(lock, boardLockPatience, [&console] { writeMessageBelowQuestion(console, waitingMessage); });
 }
 
 void writeNewRecord(const ConfigRecord& newRecord) {
@@ -92,6 +102,11 @@ void runUpgrade(Console& console) {
   if (!fileExists(configFileName)) {
     writeMessageBelowQuestion(console, notFoundMessage);
     return;
+  }
+  BoardLock lock;
+  if (!takeBoardLockForUpgrade(console, lock)) {
+    writeMessageBelowQuestion(console, busyMessage);
+    console.endProgram(exitBoardBusy);
   }
   const LegacyConfigRecord oldRecord = readOldRecord();
   writeNewRecord(convertRecord(oldRecord));
