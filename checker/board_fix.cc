@@ -123,7 +123,9 @@ std::string leftToRepair(const QuoteScan& scan, std::uint64_t expectedCount) {
   return std::string();
 }
 
-std::string shownHostName(const std::string& dosName) { return hostNameForConsole(hostFullPath(hostPath(dosName))); }
+std::string shownHostName(const std::string& dosName) {
+  return hostNameForConsole(hostFullPath(hostPath(dosName)));
+}
 
 // The line for a file the fix could not make ready: which file, why, and what to do.
 std::string failureText(const RuntimeError& error, const BoardCheck& check) {
@@ -147,8 +149,8 @@ std::string failureText(const RuntimeError& error, const BoardCheck& check) {
            "Move the old backups elsewhere" + again;
   }
   if (error.reason() == inUseReason) {
-    return landed + "another program has it open and lets no one write it, so --fix cannot write it (" + runtime +
-           ")" + unchanged + "Close that program" + again;
+    return landed + "another program has it open and lets no one write it, so --fix cannot write it (" +
+           runtime + ")" + unchanged + "Close that program" + again;
   }
   if (error.number() == errorWriteFailed) {
     return landed + "the disk is full, so --fix cannot write it (" + runtime + ")" + unchanged +
@@ -161,17 +163,19 @@ std::string failureText(const RuntimeError& error, const BoardCheck& check) {
     const FileFacts facts = fileFacts(hostPath(name));
     if (backup) {
       return landed + "its folder " + hostNameForConsole(folderOf(facts.target)) +
-             " takes no new file from this user, so --fix cannot keep the old quote file there (" + runtime + ")" +
-             unchanged + "Run PITHYCHK --fix as the board's user, or let this user create files in that folder.";
+             " takes no new file from this user, so --fix cannot keep the old quote file there (" + runtime +
+             ")" + unchanged +
+             "Run PITHYCHK --fix as the board's user, or let this user create files in that folder.";
     }
     if (facts.noWriteBit) {
-      return landed + "read-only, so --fix cannot write it (" + runtime + ")" + unchanged + "Make it writable (" +
-             makeWritableCommand(shown) + ")" + again;
+      return landed + "read-only, so --fix cannot write it (" + runtime + ")" + unchanged +
+             "Make it writable (" + makeWritableCommand(shown) + ")" + again;
     }
     return landed + "this user may not write it, so --fix cannot replace it (" + runtime + ")" + unchanged +
            "Run PITHYCHK --fix as the board's user, or let this user write it.";
   }
-  return landed + "--fix cannot write it, " + error.what() + unchanged + "Run PITHYCHK --fix again once that is mended.";
+  return landed + "--fix cannot write it, " + error.what() + unchanged +
+         "Run PITHYCHK --fix again once that is mended.";
 }
 
 std::string rewriteSummary(const BoardCheck& check, const FixPlan& plan, const CopyResult& copy) {
@@ -202,10 +206,11 @@ std::string rewriteSummary(const BoardCheck& check, const FixPlan& plan, const C
 
 std::string rewrittenText(const BoardCheck& check, const FixPlan& plan, const CopyResult& copy,
                           const std::string& backupName) {
-  const bool converted = plan.rules.utf16.isUtf16() || plan.rules.convertUtf8 || !plan.rules.utf8Lines.empty();
+  const bool converted =
+      plan.rules.utf16.isUtf16() || plan.rules.convertUtf8 || !plan.rules.utf8Lines.empty();
   std::string text = std::string(quoteFileBaseName) + ": rewritten" +
-                     (plan.rules.utf16.isUtf16() ? " from UTF-16" : "") + (converted ? " in PC characters" : "") +
-                     " with CR LF line ends";
+                     (plan.rules.utf16.isUtf16() ? " from UTF-16" : "") +
+                     (converted ? " in PC characters" : "") + " with CR LF line ends";
   const std::string summary = rewriteSummary(check, plan, copy);
   if (!summary.empty()) text += " (" + summary + ")";
   return text + "; the old file is " + backupName + " beside it.";
@@ -216,7 +221,8 @@ std::string rewrittenText(const BoardCheck& check, const FixPlan& plan, const Co
 std::optional<ConfigBytes> mergedConfig(std::uint64_t count, std::uint16_t& before) {
   const auto record = readFirstRecord(configFileName, configRecordSize, OpenMode::readOnly);
   if (!record) return std::nullopt;
-  ConfigRecord config = decodeConfigRecord(std::span<const std::uint8_t, configRecordSize>(record->data(), configRecordSize));
+  ConfigRecord config =
+      decodeConfigRecord(std::span<const std::uint8_t, configRecordSize>(record->data(), configRecordSize));
   before = config.quoteCount;
   if (count > largestCount || config.quoteCount == count) return std::nullopt;
   config.quoteCount = static_cast<std::uint16_t>(count);
@@ -276,12 +282,14 @@ FixOutcome fixBoard(const BoardCheck& check, Findings& report) {
       files.backup->keep();
       files.quotes->commit();
       quotesCommitted = true;
-      report.add(Mark::fixed, rewrittenText(check, plan, *copy, files.backup->dosName().substr(check.quoteDir.size())));
+      report.add(Mark::fixed,
+                 rewrittenText(check, plan, *copy, files.backup->dosName().substr(check.quoteDir.size())));
     }
     if (files.config) {
       files.config->commit();
-      report.add(Mark::fixed, std::string(configFileName) + ": quoteCount " + std::to_string(before) + " is now " +
-                                  std::to_string(count) + ", as a rescan and save in PITHYCFG make it.");
+      report.add(Mark::fixed, std::string(configFileName) + ": quoteCount " + std::to_string(before) +
+                                  " is now " + std::to_string(count) +
+                                  ", as a rescan and save in PITHYCFG make it.");
     }
   } catch (const RuntimeError& error) {
     if (quotesCommitted) {

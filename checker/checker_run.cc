@@ -46,10 +46,11 @@ bool takeBoardLock(Console& console, BoardLock& lock, std::chrono::milliseconds 
     const FixOutcome outcome = fixBoard(before, changes);
     switch (outcome.kind) {
       case FixOutcome::Kind::nothingToRepair:
-        console.writeLine(silent.exitStatus() == exitAllWell
-                              ? "PITHYCHK --fix: nothing to repair."
-                              : "PITHYCHK --fix: nothing here can be repaired without a choice; the findings say "
-                                "what to do.");
+        console.writeLine(
+            silent.exitStatus() == exitAllWell
+                ? "PITHYCHK --fix: nothing to repair."
+                : "PITHYCHK --fix: nothing here can be repaired without a choice; the findings say "
+                  "what to do.");
         break;
       case FixOutcome::Kind::repaired: break;
       case FixOutcome::Kind::fileChanged:

@@ -20,12 +20,13 @@ constexpr pithy::ProgramHelp help{
     "warning or error, with what to do about it. It writes nothing.\n"
     "\n"
     "--fix    repairs what needs no choice, under the board lock: the quote file rewritten in PC\n"
-    "         characters with CR LF line ends (UTF-8 converted, the byte-order mark dropped, a\n"
-    "         separator line added after the last quote; the old file kept as PITHY.BAK), and\n"
-    "         quoteCount set as a rescan in PITHYCFG sets it; then it checks again.\n"
+    "         characters with CR LF line ends (UTF-8 and UTF-16 converted where beyond doubt, the\n"
+    "         byte-order mark dropped, a separator line added after the last quote; the old file\n"
+    "         kept as PITHY.BAK, or PITHY.B01 to PITHY.B99 when that name is taken), and\n"
+    "         quoteCount set as a rescan in PITHYCFG sets it; all or none; then it checks again.\n"
     "\n"
     "Reads:   PITHY.CFG and PITHY.IDX in the current folder, PITHY.BBS in the quote folder\n"
-    "Writes:  nothing; with --fix PITHY.BBS, PITHY.BAK and PITHY.CFG\n"
+    "Writes:  nothing; with --fix PITHY.BBS, a backup of it (PITHY.BAK, PITHY.B01, ...) and PITHY.CFG\n"
     "\n"
     "Exit codes:\n"
     "  0                  all is well\n"
@@ -33,7 +34,7 @@ constexpr pithy::ProgramHelp help{
     "  2                  an error: tonight's run fails or publishes a wrong bulletin\n"
     "  64                 an argument it does not take\n"
     "  75                 --fix: a PITHY run kept the board busy; nothing was changed\n"
-    "  3, 5, 100, 101     --fix: an unexpected file error, in one line \"Runtime error N (...)\"\n"};
+    "  3, 5, 100, 101     --fix: a file it could not write, named with what to do; nothing was changed\n"};
 
 }  // namespace
 

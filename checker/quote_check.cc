@@ -52,18 +52,20 @@ void checkCharacters(BoardCheck& check, const QuoteScan& scan) {
     return;
   }
   if (scan.utf8Lines.count == 0) return;
-  findings.error(subject + "PC characters (code page 437), but " + lineList(scan.utf8Lines.first, scan.utf8Lines.count) +
-                 (scan.utf8Lines.count == 1 ? " is" : " are") + " UTF-8, " +
-                 plural(scan.utf8LineCharacters, "character", "characters") +
-                 " outside ASCII, as an editor that saves UTF-8 adds them; callers see two or three PC characters "
-                 "for each. Run PITHYCHK --fix to turn those lines into PC characters.");
+  findings.error(
+      subject + "PC characters (code page 437), but " + lineList(scan.utf8Lines.first, scan.utf8Lines.count) +
+      (scan.utf8Lines.count == 1 ? " is" : " are") + " UTF-8, " +
+      plural(scan.utf8LineCharacters, "character", "characters") +
+      " outside ASCII, as an editor that saves UTF-8 adds them; callers see two or three PC characters "
+      "for each. Run PITHYCHK --fix to turn those lines into PC characters.");
   check.quoteFileNeedsRewrite = true;
   if (scan.linesInDoubt.count == 0) return;
-  findings.warning(subject + lineList(scan.linesInDoubt.first, scan.linesInDoubt.count) +
-                   (scan.linesInDoubt.count == 1 ? " reads" : " read") +
-                   " as UTF-8 too, but may as well be code page 437 (box and block characters spell such bytes); "
-                   "--fix leaves " + (scan.linesInDoubt.count == 1 ? "it" : "them") +
-                   " as they are. Check them in an editor.");
+  findings.warning(
+      subject + lineList(scan.linesInDoubt.first, scan.linesInDoubt.count) +
+      (scan.linesInDoubt.count == 1 ? " reads" : " read") +
+      " as UTF-8 too, but may as well be code page 437 (box and block characters spell such bytes); "
+      "--fix leaves " +
+      (scan.linesInDoubt.count == 1 ? "it" : "them") + " as they are. Check them in an editor.");
 }
 
 // A quote file in UTF-16: PITHY reads its bytes, so the checks of bytes say nothing useful; what
@@ -78,15 +80,17 @@ void checkUtf16(BoardCheck& check, const QuoteScan& scan) {
   try {
     check.utf16Text = scanRewrittenQuoteFile(check.quoteFileName, rules);
   } catch (const RuntimeError& error) {
-    check.findings.error(quoteSubject() + "reading it failed, " + error.what() + "; PITHY ends the same way.");
+    check.findings.error(quoteSubject() + "reading it failed, " + error.what() +
+                         "; PITHY ends the same way.");
     return;
   }
   const RewrittenScan& text = *check.utf16Text;
   if (text.malformedUtf16Units > 0) {
-    check.findings.error(quoteSubject() + "reads as " + what + ", but " +
-                         plural(text.malformedUtf16Units, "unit of it is", "units of it are") +
-                         " no character; PITHYCHK cannot read it as text, and --fix leaves it. PITHY publishes its "
-                         "bytes, NUL bytes among them. Save it as UTF-8 or in PC characters in an editor.");
+    check.findings.error(
+        quoteSubject() + "reads as " + what + ", but " +
+        plural(text.malformedUtf16Units, "unit of it is", "units of it are") +
+        " no character; PITHYCHK cannot read it as text, and --fix leaves it. PITHY publishes its "
+        "bytes, NUL bytes among them. Save it as UTF-8 or in PC characters in an editor.");
     check.utf16Text.reset();
     return;
   }
@@ -95,10 +99,11 @@ void checkUtf16(BoardCheck& check, const QuoteScan& scan) {
     lost = " (" + plural(text.charactersWithoutForm, "character", "characters") +
            " that code page 437 lacks will be \"?\")";
   }
-  check.findings.error(quoteSubject() + what +
-                       "; PITHY reads its bytes, so callers get a NUL byte with every character and its separator "
-                       "lines are not seen. Run PITHYCHK --fix to turn it into PC characters (code page 437)" +
-                       lost + ".");
+  check.findings.error(
+      quoteSubject() + what +
+      "; PITHY reads its bytes, so callers get a NUL byte with every character and its separator "
+      "lines are not seen. Run PITHYCHK --fix to turn it into PC characters (code page 437)" +
+      lost + ".");
   check.quoteFileNeedsRewrite = true;
 }
 
@@ -134,8 +139,9 @@ void checkForm(BoardCheck& check, const QuoteScan& scan) {
   std::string form = lineEndsText(scan);
   form += scan.highBytes > 0 ? ", PC characters (code page 437)" : ", plain ASCII";
   if (scan.byteOrderMark) {
-    form += ", and a byte-order mark that stays: PITHY passes over it, and the text after it begins with the "
-            "same three bytes";
+    form +=
+        ", and a byte-order mark that stays: PITHY passes over it, and the text after it begins with the "
+        "same three bytes";
   }
   if (scan.ctrlZ) form += ", a Ctrl-Z at the end";
   findings.ok(subject + form + ".");

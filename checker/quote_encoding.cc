@@ -15,7 +15,7 @@ bool isAsciiLetter(std::uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (
 // its marks, Greek (whose code page 437 letters are math signs too), Cyrillic.
 bool isLetter(char32_t c) {
   if (c < firstNonAscii) return isAsciiLetter(static_cast<std::uint8_t>(c));
-  if (c == 0xAA || c == 0xB5 || c == 0xBA) return true;  // ª µ º
+  if (c == 0xAA || c == 0xB5 || c == 0xBA) return true;        // ª µ º
   if (c >= 0xC0 && c <= 0x24F) return c != 0xD7 && c != 0xF7;  // not × and ÷
   return c >= 0x370 && c <= 0x4FF;
 }
@@ -205,7 +205,7 @@ LineReading LineJudge::endLine() {
     reading.conversionReadsAsUtf8 = reading.readable && converted_.meetsRules();
     reading.convertedLength = asciiBefore_ + convertedBytes_;
     reading.kind = reading.readable && reading.evidence && !reading.conversionReadsAsUtf8 ? LineKind::utf8
-                                                                                        : LineKind::inDoubt;
+                                                                                          : LineKind::inDoubt;
   }
   *this = LineJudge();
   return reading;

@@ -87,11 +87,11 @@ enum class LineKind : std::uint8_t {
 // What a line's bytes are, once its end has come.
 struct LineReading {
   LineKind kind = LineKind::ascii;
-  bool readable = true;               // rules 1 and 2, or ASCII
-  bool evidence = false;              // rule 3
+  bool readable = true;                // rules 1 and 2, or ASCII
+  bool evidence = false;               // rule 3
   bool conversionReadsAsUtf8 = false;  // the line fails rule 4
   std::uint64_t highBytes = 0;
-  std::uint64_t characters = 0;      // well-formed sequences of two bytes or more
+  std::uint64_t characters = 0;  // well-formed sequences of two bytes or more
   std::uint64_t malformedBytes = 0;
   std::uint64_t convertedLength = 0;  // the line's length in PC characters, when readable
 };

@@ -77,7 +77,7 @@ class QuoteRewriter {
   bool textEnded_ = false;  // a Ctrl-Z has been passed: the rest is copied as it is
   bool afterCarriageReturn_ = false;
   bool atLineStart_ = true;
-  bool lineStarted_ = false;      // the current line's first byte has come
+  bool lineStarted_ = false;  // the current line's first byte has come
   bool convertingLine_ = false;
   std::uint64_t lineNumber_ = 1;
   std::size_t nextRange_ = 0;

@@ -12,8 +12,10 @@ bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
-// Without a mark: at least half of the units hold a NUL in one half, at most one in eight in the
-// other (a character such as U+2000 or U+0100 has its NUL in the low half).
+// Without a mark: the high byte of at least half of the units is NUL, the low byte of none, and
+// no carriage return or line feed stands in a high byte. Text in one byte a character with NUL
+// bytes in it (a damaged file) is not taken for UTF-16 so: a CR LF of it, two bytes, puts the line
+// feed where the carriage return's high byte would be.
 Utf16Form utf16FormOf(std::string_view firstBytes) {
   const auto byteAt = [&firstBytes](std::size_t i) { return static_cast<std::uint8_t>(firstBytes[i]); };
   if (firstBytes.size() >= 2) {
@@ -22,14 +24,19 @@ Utf16Form utf16FormOf(std::string_view firstBytes) {
   }
   const std::size_t units = firstBytes.size() / 2;
   if (units < 2) return {};
-  std::size_t evenNuls = 0;
-  std::size_t oddNuls = 0;
+  // For each order: the units whose high byte is NUL, and whether a byte rules that order out.
+  std::size_t nulHigh[2] = {0, 0};
+  bool ruledOut[2] = {false, false};
   for (std::size_t i = 0; i < units * 2; i += 2) {
-    evenNuls += byteAt(i) == 0;
-    oddNuls += byteAt(i + 1) == 0;
+    for (int order = 0; order < 2; ++order) {
+      const std::uint8_t low = byteAt(i + (order == 0 ? 0 : 1));
+      const std::uint8_t high = byteAt(i + (order == 0 ? 1 : 0));
+      if (high == 0) ++nulHigh[order];
+      if (low == 0 || high == '\r' || high == '\n') ruledOut[order] = true;
+    }
   }
-  if (oddNuls * 2 >= units && evenNuls * 8 <= units) return {Utf16Order::littleEndian, false};
-  if (evenNuls * 2 >= units && oddNuls * 8 <= units) return {Utf16Order::bigEndian, false};
+  if (!ruledOut[0] && nulHigh[0] * 2 >= units) return {Utf16Order::littleEndian, false};
+  if (!ruledOut[1] && nulHigh[1] * 2 >= units) return {Utf16Order::bigEndian, false};
   return {};
 }
 

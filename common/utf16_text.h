@@ -23,9 +23,9 @@ struct Utf16Form {
 };
 
 // What a file's first bytes (a block of them, up to the whole file) say: UTF-16 by its
-// byte-order mark, or, without one, by a NUL byte in the same half of most units and hardly any in
-// the other half: text in Latin letters written two bytes a character. Text in one byte a
-// character holds no NUL bytes, so it never reads as UTF-16 this way.
+// byte-order mark, or, without one, by a NUL byte in the high half of most units, in no low half,
+// and no line end in a high half: text in Latin letters written two bytes a character. Text in one
+// byte a character holds no NUL bytes, or where it does (a damaged file), hardly in that pattern.
 Utf16Form utf16FormOf(std::string_view firstBytes);
 
 // Converts a stream of UTF-16 piece by piece: a unit or a pair cut at the end of a piece is

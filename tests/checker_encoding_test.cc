@@ -53,7 +53,8 @@ std::string utf16(std::string_view utf8, Utf16Order order, bool mark) {
   };
   if (mark) unit(0xFEFF);
   for (std::size_t pos = 0; pos < utf8.size();) {
-    const std::size_t length = std::max<std::size_t>(utf8SequenceLength(static_cast<std::uint8_t>(utf8[pos])), 1);
+    const std::size_t length =
+        std::max<std::size_t>(utf8SequenceLength(static_cast<std::uint8_t>(utf8[pos])), 1);
     char32_t c = 0;
     if (!decodeUtf8(utf8.substr(pos, length), c)) c = static_cast<std::uint8_t>(utf8[pos]);
     pos += length;
@@ -67,12 +68,14 @@ std::string utf16(std::string_view utf8, Utf16Order order, bool mark) {
   return out;
 }
 
-const std::string notepadUnicodeText = "*\r\nCaf\xC3\xA9 au lait \xE2\x80\x94 \xC2\xBD.\r\n*\r\nNext.\r\n*\r\n";
+const std::string notepadUnicodeText =
+    "*\r\nCaf\xC3\xA9 au lait \xE2\x80\x94 \xC2\xBD.\r\n*\r\nNext.\r\n*\r\n";
 const std::string notepadUnicodeFixed = "*\r\nCaf\x82 au lait -- \xAB.\r\n*\r\nNext.\r\n*\r\n";
 constexpr std::string_view utf16Error =
     "; PITHY reads its bytes, so callers get a NUL byte with every character and its separator lines are not "
     "seen. Run PITHYCHK --fix to turn it into PC characters (code page 437).";
-constexpr std::string_view pcCharactersOk = "ok      PITHY.BBS: CR LF line ends, PC characters (code page 437).";
+constexpr std::string_view pcCharactersOk =
+    "ok      PITHY.BBS: CR LF line ends, PC characters (code page 437).";
 
 struct EncodingCase {
   const char* name;
@@ -223,18 +226,23 @@ TEST(EncodingTable, MixedFileNamesTheLinesItConvertsAndTheLinesItLeaves) {
   board.config.quoteCount = 5;
   board.writeConfig(board.config);
   board.dir.write("PITHY.BBS",
-                  "*\r\n\xDA\xC4\xBF\r\n*\r\nBox: \xC3\xA9 end\r\n*\r\nna\xC3\xAFve\r\n*\r\nLoad \xDB\xB1\r\nsoup\xE2\x80\xA6\r\n*\r\n");
+                  "*\r\n\xDA\xC4\xBF\r\n*\r\nBox: \xC3\xA9 end\r\n*\r\nna\xC3\xAFve\r\n*\r\nLoad "
+                  "\xDB\xB1\r\nsoup\xE2\x80\xA6\r\n*\r\n");
   const CheckerRun check = board.check();
-  EXPECT_EQ(check.lineStartingWith("warning PITHY.BBS: lines"),
-            "warning PITHY.BBS: lines 4 and 8 read as UTF-8 too, but may as well be code page 437 (box and block "
-            "characters spell such bytes); --fix leaves them as they are. Check them in an editor.");
+  EXPECT_EQ(
+      check.lineStartingWith("warning PITHY.BBS: lines"),
+      "warning PITHY.BBS: lines 4 and 8 read as UTF-8 too, but may as well be code page 437 (box and block "
+      "characters spell such bytes); --fix leaves them as they are. Check them in an editor.");
   const CheckerRun fix = board.check({"--fix"});
-  EXPECT_EQ(fix.lineStartingWith("fixed   PITHY.BBS"),
-            "fixed   PITHY.BBS: rewritten in PC characters with CR LF line ends (lines 6 and 9 turned from UTF-8 into "
-            "PC characters (2 characters), lines 4 and 8 left as they are, as they may be code page 437); the old "
-            "file is PITHY.BAK beside it.");
+  EXPECT_EQ(
+      fix.lineStartingWith("fixed   PITHY.BBS"),
+      "fixed   PITHY.BBS: rewritten in PC characters with CR LF line ends (lines 6 and 9 turned from UTF-8 "
+      "into "
+      "PC characters (2 characters), lines 4 and 8 left as they are, as they may be code page 437); the old "
+      "file is PITHY.BAK beside it.");
   EXPECT_EQ(board.dir.read("PITHY.BBS"),
-            "*\r\n\xDA\xC4\xBF\r\n*\r\nBox: \xC3\xA9 end\r\n*\r\nna\x8Bve\r\n*\r\nLoad \xDB\xB1\r\nsoup...\r\n*\r\n");
+            "*\r\n\xDA\xC4\xBF\r\n*\r\nBox: \xC3\xA9 end\r\n*\r\nna\x8Bve\r\n*\r\nLoad "
+            "\xDB\xB1\r\nsoup...\r\n*\r\n");
 }
 
 // The rules of one line, each on the smallest line that shows it.
@@ -261,7 +269,8 @@ TEST_P(LineRules, JudgeTheLine) {
         continue;
       }
       std::size_t end = pos;
-      while (end < c.bytes.size() && end - pos < piece && static_cast<std::uint8_t>(c.bytes[end]) < 0x80) ++end;
+      while (end < c.bytes.size() && end - pos < piece && static_cast<std::uint8_t>(c.bytes[end]) < 0x80)
+        ++end;
       judge.asciiRun(std::string_view(c.bytes).substr(pos, end - pos));
       pos = end;
     }
@@ -301,16 +310,33 @@ TEST(Utf16Form, ByTheMarkOrByTheNulBytes) {
   EXPECT_FALSE(utf16FormOf("*\r\nPlain text\r\n").isUtf16());
   EXPECT_FALSE(utf16FormOf(std::string("a\0b", 3)).isUtf16()) << "one unit";
   EXPECT_FALSE(utf16FormOf(std::string("ab\0\0cdefghijklmnop", 18)).isUtf16()) << "a NUL or two in text";
-  EXPECT_EQ(utf16ToUtf8(std::string("\xFF\xFE" "A\0\x3D\xD8\x00\xDE", 8), {Utf16Order::littleEndian, true}),
+  EXPECT_EQ(utf16ToUtf8(std::string("\xFF\xFE"
+                                    "A\0\x3D\xD8\x00\xDE",
+                                    8),
+                        {Utf16Order::littleEndian, true}),
             "A\xF0\x9F\x98\x80");
 }
 
 // Random files of the pieces that make the rules hard, rewritten as --fix rewrites them: the
 // result never has anything left that --fix would change.
 TEST(EncodingTable, RandomFilesAreFixedOnceAndForAll) {
-  const std::vector<std::string> pieces = {"*", "\r\n", "\n", "a", "Caf", " ", "\xC3\xA9", "\xC4\xB3", "\xDB\xB1",
-                                           "\xE2\x80\x94", "\xE2\x94\x9C", "\xE2\x8C\x90", "\xEF\xBB\xBF", "\x82",
-                                           "\xCC\x81", "\xF0\x9F\x98\x80", "\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90"};
+  const std::vector<std::string> pieces = {"*",
+                                           "\r\n",
+                                           "\n",
+                                           "a",
+                                           "Caf",
+                                           " ",
+                                           "\xC3\xA9",
+                                           "\xC4\xB3",
+                                           "\xDB\xB1",
+                                           "\xE2\x80\x94",
+                                           "\xE2\x94\x9C",
+                                           "\xE2\x8C\x90",
+                                           "\xEF\xBB\xBF",
+                                           "\x82",
+                                           "\xCC\x81",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90"};
   std::mt19937 random(437);
   for (int file = 0; file < 2000; ++file) {
     std::string text = file % 3 == 0 ? "\xEF\xBB\xBF" : "";

@@ -161,7 +161,8 @@ TEST(CheckerFix, SaysSoWhileItWaitsForTheBoard) {
     ASSERT_TRUE(held.acquire(std::chrono::milliseconds{0}));
     run = board.check({"--fix"}, std::chrono::milliseconds{20});
   }
-  EXPECT_EQ(run.lines, (std::vector<std::string>{std::string(fixWaitingMessage), std::string(checkerBusyMessage)}));
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{std::string(fixWaitingMessage), std::string(checkerBusyMessage)}));
   EXPECT_EQ(run.exitCode, exitBoardBusy);
   EXPECT_EQ(board.dir.read("PITHY.BBS"), utf8Quotes);
 }
@@ -178,12 +179,13 @@ TEST(CheckerFix, FiveFixesInARowLeaveFiveBackupsTheFirstTheOriginal) {
     board.dir.write("PITHY.BBS", file);
     replaced.push_back(file);
     const CheckerRun run = board.check({"--fix"});
-    EXPECT_TRUE(run.lineStartingWith("fixed   PITHY.BBS").ends_with("; the old file is " + backups[night] +
-                                                                     " beside it."))
+    EXPECT_TRUE(run.lineStartingWith("fixed   PITHY.BBS")
+                    .ends_with("; the old file is " + backups[night] + " beside it."))
         << run.lineStartingWith("fixed   PITHY.BBS");
     EXPECT_EQ(run.exitCode, 0);
   }
-  for (std::size_t i = 0; i < backups.size(); ++i) EXPECT_EQ(board.dir.read(backups[i]), replaced[i]) << backups[i];
+  for (std::size_t i = 0; i < backups.size(); ++i)
+    EXPECT_EQ(board.dir.read(backups[i]), replaced[i]) << backups[i];
   EXPECT_EQ(board.dir.names(), (std::vector<std::string>{"PITHY.B01", "PITHY.B02", "PITHY.B03", "PITHY.B04",
                                                          "PITHY.BAK", "PITHY.BBS", "PITHY.CFG"}));
 }
@@ -233,8 +235,9 @@ TEST_P(CheckerFixCannotWrite, ChangesNothingAndSaysWhy) {
 }
 
 void makeReadOnly(const CheckerBoard& board, const char* name) {
-  std::filesystem::permissions(board.dir / name, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                                     std::filesystem::perms::others_write,
+  std::filesystem::permissions(board.dir / name,
+                               std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
                                std::filesystem::perm_options::remove);
 }
 
@@ -369,8 +372,9 @@ TEST(CheckerRewrite, ByteOrderMarkIsDroppedOnlyAtTheStart) {
   EXPECT_EQ(rewriteQuoteText("\xEF\xBB\xBF\xEF\xBB\xBF*\r\n", rules(false, true, false)),
             "\xEF\xBB\xBF\xEF\xBB\xBF*\r\n");
   EXPECT_EQ(rewriteQuoteText("\xEF\xBB\xBF\xEF\xBB\xBF*\r\n", rules(true, true, false)), " *\r\n");
-  EXPECT_EQ(rewriteQuoteText("\xEF\xBB\xBF\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90*\r\n", rules(true, true, false)),
-            "\xEF\xBB\xBF\xEF\xBB\xBF*\r\n");
+  EXPECT_EQ(
+      rewriteQuoteText("\xEF\xBB\xBF\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90*\r\n", rules(true, true, false)),
+      "\xEF\xBB\xBF\xEF\xBB\xBF*\r\n");
   EXPECT_EQ(rewriteQuoteText("*\r\r\n\n", rules(false, false, false)), "*\r\n\r\n\r\n");
 }
 

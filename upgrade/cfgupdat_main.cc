@@ -22,6 +22,7 @@ constexpr pithy::ProgramHelp help{
     "  0                  converted, or left as it was when the answer was not y\n"
     "  1                  the keys ran out before the answer; nothing was changed\n"
     "  2, 3, 5, 100, 101  an unexpected file error, in one line \"Runtime error N (...)\"\n"
+    "  75                 a PITHY run or PITHYCHK --fix kept the board busy; nothing was changed\n"
     "  129, 130, 143      ended by a hang-up, Ctrl-C or a request to stop; nothing was changed\n"
     "Other arguments are ignored.\n"};
 

@@ -62,7 +62,8 @@ LegacyConfigRecord readOldRecord() {
 // The board lock for the moment of the conversion, as PITHYCFG takes it for a save: a run of
 // PITHY or a PITHYCHK --fix and the conversion take turns, so neither writes over the other.
 bool takeBoardLockForUpgrade(Console& console, BoardLock& lock) {
-  return acquireBoardLock(lock, boardLockPatience, [&console] { writeMessageBelowQuestion(console, waitingMessage); });
+  return acquireBoardLock(lock, boardLockPatience,
+                          [&console] { writeMessageBelowQuestion(console, waitingMessage); });
 }
 
 void writeNewRecord(const ConfigRecord& newRecord) {

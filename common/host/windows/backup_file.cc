@@ -28,7 +28,8 @@ std::wstring widePath(const std::string& hostName) {
 HANDLE asHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
 bool markForDeletion(HANDLE handle, bool gone) {
-  FILE_DISPOSITION_INFO disposition{gone ? TRUE : FALSE};
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = gone ? TRUE : FALSE;
   return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
@@ -39,7 +40,8 @@ void sendAll(HANDLE handle, std::string& buffer, const std::string& dosName, con
     DWORD n = 0;
     const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
     if (!::WriteFile(handle, data, chunk, &n, nullptr) || n == 0) {
-      const int error = n == 0 && ::GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : static_cast<int>(::GetLastError());
+      const DWORD last = ::GetLastError();
+      const int error = static_cast<int>(n == 0 && last == ERROR_SUCCESS ? ERROR_DISK_FULL : last);
       buffer.clear();
       failFileAccess(error, FileAccess::write, dosName, hostName);
     }
@@ -55,8 +57,9 @@ BackupFile::BackupFile(std::string_view, const std::vector<std::string>& names) 
   for (const std::string& name : names) {
     const std::string host = hostPath(name);
     const std::wstring wide = widePath(host);
-    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       fd_ = reinterpret_cast<std::intptr_t>(handle);
       dosName_ = name;
@@ -66,8 +69,9 @@ BackupFile::BackupFile(std::string_view, const std::vector<std::string>& names) 
       return;
     }
     const DWORD error = ::GetLastError();
-    const bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
-                       (error == ERROR_ACCESS_DENIED && ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES);
+    const bool taken =
+        error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+        (error == ERROR_ACCESS_DENIED && ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES);
     if (!taken) failFileAccess(static_cast<int>(error), FileAccess::create, name, host);
   }
   const std::string last = names.empty() ? std::string() : names.back();
