@@ -25,6 +25,10 @@ fi
 WINEPREFIX=$(mktemp -d /tmp/pithy-ci-wine.XXXXXX)
 export WINEPREFIX WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+# The prefix's wineserver is started to stay until the exit trap ends it: one left to quit when
+# idle may be quitting just as the next program connects, which then fails ("Connection reset
+# by peer"). A server already running for an inherited prefix is kept as it is.
+mkdir -p "$WINEPREFIX" && { wineserver -p 2>/dev/null || true; }
 timeout 300 wine wineboot --init >/dev/null 2>&1 || { echo "FAIL: wine cannot set up its prefix" >&2; exit 1; }
 
 echo "== Windows: the programs (the windows preset)"

@@ -39,6 +39,10 @@ cmake --build build -j"$jobs" --target PITHY PITHYCFG
 # The preset's folder with the test suite in it, as .ci/windows.sh leaves it.
 cmake --preset windows -DPITHY_TESTS=ON >/dev/null
 cmake --build --preset windows -j"$jobs"
+# The prefix's wineserver is started to stay until the exit trap ends it: one left to quit when
+# idle may be quitting just as the next program connects, which then fails ("Connection reset
+# by peer"). A server already running for an inherited prefix is kept as it is.
+mkdir -p "$WINEPREFIX" && { wineserver -p 2>/dev/null || true; }
 timeout 120 wine wineboot --init >/dev/null 2>&1 || fail "wine cannot set up its prefix"
 
 echo "== the Windows console: the presenter on console screen buffers, under Wine on a terminal"

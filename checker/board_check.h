@@ -16,12 +16,11 @@
 #include "checker/findings.h"
 #include "checker/quote_rewrite.h"
 #include "checker/quote_scan.h"
+#include "common/board_files.h"
 #include "common/config_record.h"
 
 namespace pithy {
 
-inline constexpr std::string_view configFileName = "PITHY.CFG";
-inline constexpr std::string_view quoteFileBaseName = "PITHY.BBS";
 inline constexpr std::string_view backupFileBaseName = "PITHY.BAK";
 
 // The board lock as the check finds it.

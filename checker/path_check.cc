@@ -13,7 +13,7 @@
 #include "checker/board_check.h"
 #include "common/dos_path.h"
 #include "common/file_facts.h"
-#include "generator/generator_run.h"
+#include "common/index_file.h"
 
 namespace pithy {
 namespace {

@@ -9,8 +9,8 @@
 #include "common/dos_path.h"
 #include "common/file_facts.h"
 #include "common/host_files.h"
+#include "common/index_file.h"
 #include "common/screen.h"
-#include "generator/generator_run.h"
 
 namespace pithy {
 namespace {
@@ -19,7 +19,7 @@ constexpr std::size_t quotedLineLength = 50;
 constexpr std::uint64_t largestCount = 65535;
 constexpr std::uint16_t highestSequentialNumber = 32767;
 
-std::string quoted(const QuotePrediction& prediction) {
+std::string quoted(const QuoteForecast& prediction) {
   std::string line = prediction.firstLine();
   if (line.empty()) return "an empty quote";
   if (line.size() > quotedLineLength) line = line.substr(0, quotedLineLength - 3) + "...";
@@ -34,7 +34,7 @@ std::string nightText(std::uint64_t night) {
 std::string countAdvice() { return "Run PITHYCHK --fix, or rescan (R) and save (Q) in PITHYCFG."; }
 
 // What the fallback puts into the bulletins, for the findings that lead to it.
-std::string fallbackText(const QuotePrediction& fallback) {
+std::string fallbackText(const QuoteForecast& fallback) {
   if (fallback.lineCount == 0 || fallback.firstLine().empty()) return "PITHY then publishes an empty quote";
   return "PITHY then shows " + quoted(fallback) + " instead";
 }
@@ -53,8 +53,8 @@ std::optional<std::int16_t> readIndex(BoardCheck& check, bool& missing) {
   }
 }
 
-void reportSequentialRun(BoardCheck& check, std::int16_t index, bool missing, const QuotePrediction& tonight,
-                         const QuotePrediction& fallback) {
+void reportSequentialRun(BoardCheck& check, std::int16_t index, bool missing, const QuoteForecast& tonight,
+                         const QuoteForecast& fallback) {
   const std::uint16_t number = sequentialQuoteNumber(index);
   std::string text = "Run: sequential mode; ";
   if (missing) {
@@ -93,7 +93,7 @@ struct StaleCount {
   std::string text;                  // "PITHY.CFG: quoteCount is 9, but a rescan counts 4"
   std::uint64_t firstNumberOff = 0;  // every number from here on runs off the end of the file
   std::uint64_t lastQuote = 0;       // the highest number that names a quote
-  const QuotePrediction& fallback;
+  const QuoteForecast& fallback;
 };
 
 void reportRunOff(BoardCheck& check, const StaleCount& stale, const std::string& what) {
@@ -119,7 +119,7 @@ void reportNeverShown(BoardCheck& check, const StaleCount& stale, std::uint16_t 
 }
 
 void reportStaleSequential(BoardCheck& check, const StaleCount& stale, std::int16_t index,
-                           const QuotePrediction& tonight) {
+                           const QuoteForecast& tonight) {
   const std::uint16_t quoteCount = check.config->quoteCount;
   if (const auto off = firstRunOff(index, quoteCount, stale.firstNumberOff, tonight.ranOffTheEnd)) {
     reportRunOff(check, stale,
@@ -160,8 +160,8 @@ void reportFittingCount(BoardCheck& check, bool sequential, std::uint64_t lastQu
 }
 
 // quoteCount against the file, as a rescan would count it.
-void checkQuoteCount(BoardCheck& check, std::optional<std::int16_t> index, const QuotePrediction* tonight,
-                     const QuotePrediction& fallback) {
+void checkQuoteCount(BoardCheck& check, std::optional<std::int16_t> index, const QuoteForecast* tonight,
+                     const QuoteForecast& fallback) {
   const QuoteScan& scan = *check.scan;
   const ConfigRecord& config = *check.config;
   const std::uint64_t separators = check.separators;
@@ -206,9 +206,10 @@ void checkRun(BoardCheck& check) {
     return;
   }
   try {
-    const QuotePrediction fallback = predictFallback(check.quoteFileName);
-    std::optional<QuotePrediction> tonight;
-    if (sequential && index) tonight = predictQuote(check.quoteFileName, sequentialQuoteNumber(*index));
+    const QuoteForecast fallback = forecastFallback(check.quoteFileName, predictedLinesKept);
+    std::optional<QuoteForecast> tonight;
+    if (sequential && index)
+      tonight = forecastQuote(check.quoteFileName, sequentialQuoteNumber(*index), predictedLinesKept);
     checkQuoteCount(check, index, tonight ? &*tonight : nullptr, fallback);
     if (tonight) {
       reportSequentialRun(check, *index, missing, *tonight, fallback);

@@ -1,36 +1,20 @@
 // SPDX-License-Identifier: MIT
-// What PITHY's runs will do, worked out by the generator's own search, fallback and sequence
-// update (generator/quote_search.h), and the lines writeBulletinBody copies, night after night.
+// What PITHY's runs will do night after night, from the forecast of one run (common/
+// run_forecast.h) and the sequence update that runs make (common/quote_search.h).
 //
 // Nights are counted from tonight's run, 0.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
-#include "generator/quote_search.h"
+#include "common/quote_search.h"
+#include "common/run_forecast.h"
 
 namespace pithy {
 
-// The quote a run publishes for a quote number.
-struct QuotePrediction {
-  bool ranOffTheEnd = false;       // the search met the end of the text; the fallback took over
-  std::vector<std::string> lines;  // its first lines, as the bulletins get them
-  std::uint64_t lineCount = 0;     // all of its lines
-  // The first line that is not blank, trimmed, or empty when there is none.
-  std::string firstLine() const;
-};
-
+// How many lines of a forecast quote the findings keep: they quote its first line that is not blank.
 inline constexpr std::size_t predictedLinesKept = 8;
-
-// Reads the quote file as selectQuote and writeBulletinBody do for this number.
-QuotePrediction predictQuote(std::string_view quoteFileName, std::uint16_t quoteNumber);
-// What the end-of-file fallback publishes: quote 1 when the file begins with a separator line,
-// else the lines from its first line on.
-QuotePrediction predictFallback(std::string_view quoteFileName);
 
 // The first night on which a sequential search runs off the end of the file, and its number, when
 // every number from `firstNumberOff` on runs off (and tonight's run does as `tonightRunsOff`

@@ -3,9 +3,10 @@
 # Regenerates the pictures of the README from the sample board, every one drawn by our own
 # PITHYVIEW --html in headless Chromium:
 #   docs/bulletin-ansi.png, docs/bulletin-ascii.png   the ANSI and ASCII bulletins of the first run
-#   docs/viewer.png                                   the Avatar bulletin, as PITHYVIEW shows it
+#   docs/viewer.png                                   the Avatar bulletin, as PITHYVIEW --html draws it
 #   docs/editor-menu.png                              PITHYCFG's menu on an 80x25 terminal
-#   docs/checker.png                                  PITHYCHK on a board made wrong on purpose
+#   docs/checker.png                                  PITHYCHK on the board of docs/sample_board.sh,
+#                                                     the session of the README's sample
 # The two screens are captured from tmux at 80x25 (SGR and UTF-8) and turned into CP437 ANSI
 # files by docs/screen_to_ans.py. Each picture is cut to its page: the window is as tall as the
 # rows PITHYVIEW shows.
@@ -45,7 +46,9 @@ picture() {
 
 # capture_screen NAME FOLDER TEXT FROM COMMAND...: COMMAND on an 80x25 terminal in FOLDER,
 # captured once TEXT shows, as the display file $work/NAME.ANS: the screen, and with FROM "-" the
-# lines that scrolled above it too (tmux capture-pane -S).
+# lines that scrolled above it too (tmux capture-pane -S). The capture passes through the command
+# in $capture_filter (none when it is empty) on its way.
+capture_filter=
 capture_screen() {
   local name=$1 folder=$2 text=$3 from=$4
   shift 4
@@ -55,7 +58,8 @@ capture_screen() {
     tmux -L "$server" capture-pane -p -t "$name" | grep -q "$text" && break
     sleep 0.1
   done
-  tmux -L "$server" capture-pane -p -e -N -S "$from" -t "$name" | python3 docs/screen_to_ans.py >"$work/$name.ANS"
+  tmux -L "$server" capture-pane -p -e -N -S "$from" -t "$name" | ${capture_filter:-cat} |
+    python3 docs/screen_to_ans.py >"$work/$name.ANS"
 }
 
 # The bulletins of the sample board's first run.
@@ -72,17 +76,14 @@ capture_screen PITHYCFG "$board" 'Exit without Saving' 0 "$top/build/editor/PITH
 tmux -L "$server" send-keys -t PITHYCFG X y
 picture "$work/PITHYCFG.ANS" docs/editor-menu.png
 
-# PITHYCHK, the whole session, on a board whose quote file a Linux editor saved: LF line ends, and
-# one quote added at the end in UTF-8, so that the count is stale. The board is in a folder of a
-# short name, as the check names each path in full.
-wrong=$(mktemp -d /tmp/bbs.XXXXXX)
+# PITHYCHK, the whole session, on the board of the README's sample (docs/sample_board.sh), its
+# folder named /srv/bbs as there.
+source docs/sample_board.sh
+wrong=$(new_board_folder)
 trap 'tmux -L "$server" kill-server 2>/dev/null || true; rm -rf "$work" "$wrong"' EXIT
-cp examples/PITHY.CFG "$wrong"/
-{
-  tr -d '\r' <examples/PITHY.BBS
-  printf 'Life can only be understood backwards; but it must be lived forwards.\n'
-  printf '                              -- S\303\270ren Kierkegaard\n*\n'
-} >"$wrong/PITHY.BBS"
+edited_board "$wrong" "$top/build/generator/PITHY"
+capture_filter="as_srv_bbs $wrong"
 capture_screen PITHYCHK "$wrong" 'PITHYCHK: ' - bash --norc --noprofile -c \
   "printf '\$ PITHYCHK\n'; '$top/build/checker/PITHYCHK'; printf '\$ '; sleep 30"
+capture_filter=
 picture "$work/PITHYCHK.ANS" docs/checker.png

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Turns a terminal capture (tmux capture-pane -p -e: UTF-8 text with SGR colour sequences) of an
-80-column screen, and of the lines scrolled above it when the capture has them, into an ANSI display file in code page 437, as a caller's terminal would be sent it,
-for PITHYVIEW to render: each row's cells up to its last one that shows anything, the colours as
-SGR sequences, the rows ended by CR LF. A row of 80 cells needs no CR LF (writing the last column
-wraps), and the last row gets none, so that the page does not scroll past it.
+80-column screen, and of the lines scrolled above it when the capture has them, into an ANSI
+display file in code page 437, as a caller's terminal would be sent it, for PITHYVIEW to render:
+each row's cells up to its last one that shows anything, the colours as SGR sequences, the rows
+ended by CR LF. A row of 80 cells needs no CR LF (writing the last column wraps), and the last row
+gets none, so that the page does not scroll past it.
 
     python3 docs/screen_to_ans.py < capture.txt > screen.ans"""
 import re
@@ -26,13 +27,17 @@ DEFAULT = 0x07  # light gray on black
 
 
 class Rendition:
-    """What the capture's SGR sequences have set so far, as a PC attribute."""
+    """What the capture's SGR sequences have set so far, as a PC attribute. Bold (1) and a bright
+    colour (90-97, or 8-15 of the 256) both make the foreground a PC bright colour, but each is
+    undone on its own: a plain colour (30-37) after a bright one is dark again, while bold stays
+    until 22 or 0."""
 
     def __init__(self):
         self.reset()
 
     def reset(self):
-        self.fg, self.bg, self.bright, self.blink, self.reverse = 7, 0, False, False, False
+        self.fg, self.bg = 7, 0
+        self.bold, self.bright_fg, self.blink, self.reverse = False, False, False, False
 
     def apply(self, params):
         i = 0
@@ -41,34 +46,39 @@ class Rendition:
             if p == 0:
                 self.reset()
             elif p in (1, 22):
-                self.bright = p == 1
+                self.bold = p == 1
             elif p in (5, 25):
                 self.blink = p == 5
             elif p in (7, 27):
                 self.reverse = p == 7
             elif 30 <= p <= 37:
-                self.fg = ANSI_TO_PC[p - 30]
+                self.fg, self.bright_fg = ANSI_TO_PC[p - 30], False
             elif 90 <= p <= 97:
-                self.fg, self.bright = ANSI_TO_PC[p - 90], True
+                self.fg, self.bright_fg = ANSI_TO_PC[p - 90], True
             elif p == 39:
-                self.fg = 7
+                self.fg, self.bright_fg = 7, False
             elif 40 <= p <= 47:
                 self.bg = ANSI_TO_PC[p - 40]
+            elif 100 <= p <= 107:
+                self.bg = ANSI_TO_PC[p - 100]
             elif p == 49:
                 self.bg = 0
             elif p in (38, 48) and i + 2 < len(params) and params[i + 1] == 5:
                 n = params[i + 2]
                 colour, hi = (ANSI_TO_PC[n % 8], n >= 8) if n < 16 else (7, False)
                 if p == 38:
-                    self.fg, self.bright = colour, hi
+                    self.fg, self.bright_fg = colour, hi
                 else:
                     self.bg = colour
                 i += 2
+            elif p in (38, 48) and i + 1 < len(params) and params[i + 1] == 2:
+                i += 4  # a direct colour (2;R;G;B), which no PC colour stands for: passed over
             i += 1
 
     def attribute(self):
         fg, bg = (self.bg, self.fg) if self.reverse else (self.fg, self.bg)
-        return fg | (8 if self.bright else 0) | (bg << 4) | (0x80 if self.blink else 0)
+        bright = self.bold or self.bright_fg
+        return fg | (8 if bright else 0) | (bg << 4) | (0x80 if self.blink else 0)
 
 
 def screen_cells(text):

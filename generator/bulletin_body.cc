@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "common/quote_search.h"
 #include "generator/generator_run.h"
 
 namespace pithy {
@@ -66,14 +67,11 @@ void writeToBulletins(GeneratorRun& run, const BulletinLine& line) {
 void writeQuoteLines(GeneratorRun& run) {
   const std::string_view colourEscape = ansiColourEscape(run.config.quoteColour);
   const std::string avatarColour = avatarAttribute(run.config.quoteColour);
-  QuoteFile& file = *run.quoteFile;
-  while (!file.endOfText()) {
-    const QuoteLine line = readQuoteLine(file);
-    if (isSeparatorLine(line)) return;
+  readQuoteBody(*run.quoteFile, [&](const QuoteLine& line) {
     writeToBulletins(run,
                      {joined({" ", colourEscape, line.view(), lineEnd}),
                       joined({" ", avatarColour, line.view(), lineEnd}), joined({line.view(), lineEnd})});
-  }
+  });
 }
 
 void writeSeparatorLine(GeneratorRun& run) {

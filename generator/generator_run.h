@@ -20,6 +20,7 @@
 #include "common/config_record.h"
 #include "common/console.h"
 #include "common/host_files.h"
+#include "common/index_file.h"
 #include "common/quote_file.h"
 #include "common/screen.h"
 
@@ -71,13 +72,5 @@ void commitRun(GeneratorRun& run);
 
 // The error signal that marks a reported failure: 1000 Hz for 500 ms, then silence.
 void soundErrorSignal(Console& console);
-
-// PITHY.IDX: one signed 16-bit little-endian record in the current directory.
-inline constexpr std::string_view indexFileName = "PITHY.IDX";
-std::int16_t readIndexValue();
-// Replaces PITHY.IDX at once.
-void writeIndexValue(std::int16_t value);
-// The record bytes of a value.
-std::array<std::uint8_t, 2> encodeIndexValue(std::int16_t value);
 
 }  // namespace pithy

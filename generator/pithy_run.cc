@@ -4,9 +4,9 @@
 //
 // Screen rows and columns here are counted from 1, except the column argument of writeVideoText,
 // which counts from 0.
-#include <span>
 #include <string>
 
+#include "common/run_start.h"
 #include "common/screen.h"
 #include "generator/generator_run.h"
 #include "generator/startup_screen.h"
@@ -24,9 +24,6 @@ constexpr unsigned missingFilePause = 2500;
 
 // The text window inside the frame of the framed start-up screen.
 constexpr Console::Window frameInterior{6, 8, 73, 17};
-
-constexpr std::string_view configFileName = "PITHY.CFG";
-constexpr std::string_view quoteFileName = "PITHY.BBS";
 
 // Ends the run after an expected failure: the message, the error tone, the pause, the cursor back.
 [[noreturn]] void failStartUp(GeneratorRun& run, std::string_view message, unsigned extraPause) {
@@ -52,11 +49,6 @@ void paintPlainScreen(GeneratorRun& run) {
   console.writeLine(std::string(productTitle) + ", " + std::string(creditLine));
   console.writeLine(std::string(79, '\xC4'));
   console.lineEnd();
-}
-
-// A quoteDir that does not end in a backslash gets one, cut to the field's 40 characters.
-void normaliseQuoteDir(ConfigRecord& config) {
-  if (config.quoteDir.empty() || config.quoteDir.back() != '\\') config.quoteDir.append('\\');
 }
 
 void announceModeAndReadIndex(GeneratorRun& run) {
@@ -100,13 +92,10 @@ void startUp(GeneratorRun& run) {
   Console& console = run.console;
   run.screen.videoSegment = isMonochrome(console) ? Console::monochromeSegment : Console::colourSegment;
   setCursorVisible(console, false);
-  if (!fileExists(configFileName)) {
-    failStartUp(run, "Unable to locate PITHY.CFG!  Please fix and try again!", missingFilePause);
-  }
-  const auto record = readFirstRecord(configFileName, configRecordSize, OpenMode::readOnly);
-  if (!record) failStartUp(run, "Error found when reading PITHY.CFG!  Please run PITHYCFG!", noExtraPause);
-  run.config =
-      decodeConfigRecord(std::span<const std::uint8_t, configRecordSize>(record->data(), configRecordSize));
+  const RunConfig loaded = loadRunConfig();
+  if (loaded.load == ConfigLoad::missing) failStartUp(run, configMissingMessage, missingFilePause);
+  if (loaded.load == ConfigLoad::noWholeRecord) failStartUp(run, configUnreadableMessage, noExtraPause);
+  run.config = loaded.record;
   run.fancyScreens = static_cast<bool>(run.config.fancyScreens);
 
   if (run.fancyScreens) {
@@ -117,9 +106,7 @@ void startUp(GeneratorRun& run) {
   }
   console.writeLine("Preparing PITHY for it's initial procedures!  Reading PITHY.CFG.");
   normaliseQuoteDir(run.config);
-  if (!fileExists(std::string(run.config.quoteDir.view()) + std::string(quoteFileName))) {
-    failStartUp(run, "Unable to locate PITHY.BBS! Please run PITHYCFG!", missingFilePause);
-  }
+  if (!fileExists(quoteFileNameOf(run.config))) failStartUp(run, quoteFileMissingMessage, missingFilePause);
   announceModeAndReadIndex(run);
 }
 

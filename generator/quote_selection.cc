@@ -7,13 +7,12 @@
 // on its own; no screen coordinates are used here.
 #include <string>
 
+#include "common/quote_search.h"
 #include "generator/generator_run.h"
-#include "generator/quote_search.h"
 
 namespace pithy {
 namespace {
 
-constexpr std::string_view quoteFileName = "PITHY.BBS";
 constexpr unsigned fallbackPauseMillis = 750;
 // The longest counter text: separatorsRead + 1 with a 16-bit separatorsRead is at most 65536.
 constexpr std::size_t longestCounterText = 5;
@@ -62,13 +61,12 @@ void searchBySkipping(Console& console, QuoteFile& file, std::uint16_t quoteNumb
 void fallBackToFirstLine(GeneratorRun& run) {
   Console& console = run.console;
   if (run.config.randomPick) {
-    console.writeLine("Please Rescan the Quote File through PITHYCFG!");
-    console.writeLine("Invalid Upper Quote Limit Specified!");
+    for (const std::string_view message : randomRunOffMessages) console.writeLine(message);
     soundErrorSignal(console);
     console.delay(fallbackPauseMillis);
-    console.writeLine("Defaulting to Quote #1.");
+    console.writeLine(randomFallbackMessage);
   } else {
-    console.writeLine("End of the Quote File Reached!  Resetting to Quote #1");
+    console.writeLine(sequentialRunOffMessage);
     // PITHY.IDX gets its value with the sequential update below, in the same replacement.
     run.indexValue = 1;
   }
@@ -89,7 +87,7 @@ void updateSequence(GeneratorRun& run) {
 void selectQuote(GeneratorRun& run) {
   Console& console = run.console;
   run.quoteFile =
-      std::make_unique<QuoteFile>(std::string(run.config.quoteDir.view()) + std::string(quoteFileName));
+      std::make_unique<QuoteFile>(std::string(run.config.quoteDir.view()) + std::string(quoteFileBaseName));
   const std::uint16_t quoteNumber = pickQuoteNumber(run);
   writeProgressLine(console, quoteNumber);
   if (console.fitsOnCursorLine(longestCounterText)) {

@@ -66,12 +66,12 @@ TEST_P(CheckerNights, EachNightIsAsPredicted) {
   const QuoteScan scan = scanQuoteBytes(c.quotes);
   const std::uint64_t firstNumberOff = scan.lastLineIsSeparator ? scan.separators : scan.separators + 1;
   std::int16_t index = c.index.value_or(1);
-  const QuotePrediction fallback = predictFallback(quoteFile);
+  const QuoteForecast fallback = forecastFallback(quoteFile);
   // What the night before said of this one: the nights left before the search runs off the end,
   // none when it never does; unknown after a night that ran off.
   std::optional<std::optional<std::uint64_t>> foretold;
   for (int night = 0; night < nightsWatched; ++night) {
-    const QuotePrediction predicted = predictQuote(quoteFile, sequentialQuoteNumber(index));
+    const QuoteForecast predicted = forecastQuote(quoteFile, sequentialQuoteNumber(index));
     const auto off = firstRunOff(index, c.quoteCount, firstNumberOff, predicted.ranOffTheEnd);
     const std::optional<std::uint64_t> nightsLeft = off ? std::optional(off->night) : std::nullopt;
     if (foretold) {

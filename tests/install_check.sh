@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Installs the suite into a scratch prefix and runs the installed PITHY on the installed sample
 # board; builds the Debian package, checks what it holds and runs lintian on it (any error or
-# warning fails); checks the manual pages for warnings.
+# warning fails); checks the manual pages for warnings and that each names the others.
 #   bash tests/install_check.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build}
@@ -56,5 +56,19 @@ for page in docs/man/*.1; do
     lint=$(mandoc -Tlint -W warning "$page" 2>&1 || true)
     [ -z "$lint" ] || fail "$page: $lint"
   fi
+done
+# Each page's SEE ALSO names the other programs: by their manual pages in the Linux text, by the
+# ZIP's texts of them (NAME.TXT) in the Windows text (the register WN set to 1).
+for page in docs/man/*.1; do
+  name=$(basename "$page" .1)
+  for wn in 0 1; do
+    see_also=$({ printf '.nr WN %s\n' "$wn"; cat "$page"; } | groff -man -Tascii -P -c 2>/dev/null |
+               sed 's/.\x08//g' | awk '/^SEE ALSO/ { on = 1; next } on && /^[^ ]/ { exit } on')
+    for other in "${programs[@]}"; do
+      [ "$other" != "$name" ] || continue
+      if [ "$wn" = 0 ]; then named="$other(1)"; else named="$other.TXT"; fi
+      grep -qF "$named" <<<"$see_also" || fail "$page: SEE ALSO does not name $named (WN=$wn)"
+    done
+  done
 done
 echo "install_check: installed, packaged and documented as expected"

@@ -22,11 +22,12 @@ for program in "$linux_cfg" "$windows_cfg"; do
 done
 
 work=$(mktemp -d /tmp/pithy-wine-tmux.XXXXXX)
+own_prefix=${WINEPREFIX:+no}
 export WINEPREFIX="${WINEPREFIX:-$work/wineprefix}" WINEDEBUG=-all
 tmux=(tmux -S "$work/tmux.sock" -f "$work/tmux.conf")
 cleanup() {
   "${tmux[@]}" kill-server 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
+  [ -n "$own_prefix" ] || wineserver -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -42,6 +43,10 @@ fail() {
 }
 
 # A fresh Wine prefix takes a while the first time; done once, before any timing counts.
+# The prefix's wineserver is started to stay until the exit trap ends it: one left to quit when
+# idle may be quitting just as the next program connects, which then fails ("Connection reset
+# by peer"). A server already running for an inherited prefix is kept as it is.
+mkdir -p "$WINEPREFIX" && { wineserver -p 2>/dev/null || true; }
 timeout 120 wine wineboot --init >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; fail "wine cannot set up its prefix"; }
 
 # start NAME BOARD PROGRAM...: runs the program in the board folder in an 80x25 pane; its exit

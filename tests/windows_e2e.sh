@@ -24,6 +24,10 @@ work=$(mktemp -d /tmp/pithy-wine-e2e.XXXXXX)
 export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
 lockedFolder="$work/windows/lockedFolder/DISPLAY"
 trap 'wineserver -k 2>/dev/null || true; chattr -i "$lockedFolder" 2>/dev/null; rm -rf "$work"' EXIT
+# The prefix's wineserver is started to stay until the exit trap ends it: one left to quit when
+# idle may be quitting just as the next program connects, which then fails ("Connection reset
+# by peer"). A server already running for an inherited prefix is kept as it is.
+mkdir -p "$WINEPREFIX" && { wineserver -p 2>/dev/null || true; }
 timeout 120 wine wineboot --init >/dev/null 2>&1 || { echo "FAIL: wine cannot set up its prefix" >&2; exit 1; }
 
 failures=0

@@ -83,11 +83,13 @@ unattended each night, from cron or a systemd timer, it takes the next
 quotation, or a random one, from the sysop's quote file and writes it into
 three bulletins: ANSI colour, plain PC characters and Avatar.
 
-The package holds three programs: PITHY, the nightly job; PITHYCFG, the
-full-screen editor of its configuration; and CFGUPDAT, which converts a
-configuration of release 4.60 once. Every file is replaced atomically, so a
-run that fails or is interrupted leaves the old bulletins in place, and only
-one run at a time works on a board.")
+The package holds five programs: PITHY, the nightly job; PITHYCFG, the
+full-screen editor of its configuration; CFGUPDAT, which converts a
+configuration of release 4.60 once; PITHYVIEW, which shows the bulletins as a
+caller's terminal shows them; and PITHYCHK, which checks a board as the next
+run will meet it and repairs what needs no choice. Every file of a run is
+prepared before the first one changes, so a run that fails leaves the old
+bulletins in place, and only one run at a time works on a board.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

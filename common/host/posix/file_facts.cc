@@ -1,24 +1,26 @@
 // SPDX-License-Identifier: MIT
-// File facts on a POSIX host: lstat and stat for the kind, the identity (device and inode) and the
-// links; faccessat with the effective ids for what this user may do, as the open of a run would
-// be judged (a read-only file system refuses writes too). A symbolic link is followed as the
-// replacement of a file follows it, link by link, so the target named is the file a run writes.
+// File facts on a POSIX host: lstat and stat for the kind, the identity (device and inode), the
+// links and the owner; what a user may do, for this process's user as the host answers it
+// (faccessat with the effective ids, as the open of a run would be judged), for another user by
+// the permission bits (user_rights.h). A symbolic link is followed as the replacement of a file
+// follows it, link by link, so the target named is the file a run writes.
 #include "common/file_facts.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "common/dos_path.h"
 #include "common/host/posix/symbolic_links.h"
+#include "common/host/posix/user_rights.h"
 #include "common/utf8_to_cp437.h"
 
 namespace pithy {
 namespace {
-
-bool mayAccess(const std::string& path, int mode) {
-  return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
-}
 
 FileKind kindOf(const struct stat& st) {
   if (S_ISREG(st.st_mode)) return FileKind::regular;
@@ -27,9 +29,72 @@ FileKind kindOf(const struct stat& st) {
   return FileKind::other;
 }
 
+// A name as a shell reads it back: bare when it holds only characters no shell takes as its own,
+// else in single quotes.
+std::string shellWord(const std::string& text) {
+  const bool plain = !text.empty() && text.find_first_not_of(
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789/._-+:,@%") == std::string::npos;
+  if (plain) return text;
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::vector<std::uint32_t> groupsOf(const std::string& name, gid_t primary) {
+  int count = 64;
+  std::vector<gid_t> found(static_cast<std::size_t>(count));
+  while (::getgrouplist(name.c_str(), primary, found.data(), &count) < 0) {
+    found.resize(static_cast<std::size_t>(count) + 64);
+    count = static_cast<int>(found.size());
+  }
+  return std::vector<std::uint32_t>(found.begin(), found.begin() + count);
+}
+
 }  // namespace
 
-FileFacts fileFacts(const std::string& hostName) {
+HostUser processUser() {
+  HostUser user;
+  user.uid = ::geteuid();
+  user.gid = ::getegid();
+  user.name = userNameOf(user.uid);
+  user.groupName = groupNameOf(user.gid);
+  const int count = ::getgroups(0, nullptr);
+  std::vector<gid_t> groups(static_cast<std::size_t>(count > 0 ? count : 0));
+  const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
+  user.groups.assign(groups.begin(), groups.begin() + (got > 0 ? got : 0));
+  user.groups.push_back(user.gid);
+  user.asksItself = true;
+  return user;
+}
+
+HostUser boardUserOf(const std::string& hostFolder) {
+  HostUser me = processUser();
+  struct stat st;
+  if (::stat(hostFolder.c_str(), &st) != 0) return me;
+  me.groupName = groupNameOf(st.st_gid);
+  if (st.st_uid == me.uid) return me;
+  HostUser owner;
+  owner.uid = st.st_uid;
+  owner.name = userNameOf(st.st_uid);
+  owner.groupName = groupNameOf(st.st_gid);
+  owner.asksItself = false;
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+    owner.gid = found->pw_gid;
+    owner.groups = groupsOf(found->pw_name, found->pw_gid);
+  } else {
+    owner.gid = st.st_gid;
+    owner.groups = {st.st_gid};
+  }
+  return owner;
+}
+
+FileFacts fileFacts(const std::string& hostName) { return fileFacts(hostName, processUser()); }
+
+FileFacts fileFacts(const std::string& hostName, const HostUser& user) {
   FileFacts facts;
   struct stat st;
   facts.symbolicLink = ::lstat(hostName.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -39,8 +104,12 @@ FileFacts fileFacts(const std::string& hostName) {
   facts.size = static_cast<std::uint64_t>(st.st_size);
   facts.links = static_cast<unsigned>(st.st_nlink);
   facts.noWriteBit = S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
-  facts.readable = mayAccess(hostName, R_OK);
-  facts.writable = mayAccess(hostName, W_OK);
+  facts.readable = userMayAccess(user, hostName, st, R_OK);
+  facts.writable = userMayAccess(user, hostName, st, W_OK);
+  facts.ownerKnown = true;
+  facts.ownerUid = st.st_uid;
+  facts.ownerName = userNameOf(st.st_uid);
+  facts.groupName = groupNameOf(st.st_gid);
   facts.identity =
       FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
   return facts;
@@ -53,14 +122,23 @@ std::string folderOf(const std::string& hostName) {
   return hostName.substr(0, slash);
 }
 
-FolderState folderState(const std::string& hostFolder) {
+FolderState folderState(const std::string& hostFolder) { return folderState(hostFolder, processUser()); }
+
+FolderState folderState(const std::string& hostFolder, const HostUser& user) {
   struct stat st;
   if (::stat(hostFolder.c_str(), &st) != 0) return FolderState::missing;
   if (!S_ISDIR(st.st_mode)) return FolderState::notAFolder;
-  return mayAccess(hostFolder, W_OK | X_OK) ? FolderState::takesNewFiles : FolderState::readOnly;
+  return userMayAccess(user, hostFolder, st, W_OK | X_OK) ? FolderState::takesNewFiles
+                                                          : FolderState::readOnly;
 }
 
 // Names on a POSIX host are UTF-8 by custom; a name that is not stays byte for byte.
 std::string hostNameForConsole(const std::string& hostName) { return utf8ToCp437(hostName); }
+
+std::string commandToMakeWritable(const std::string& hostName) { return "chmod u+w " + shellWord(hostName); }
+
+std::string commandToGiveTo(const HostUser& user, const std::string& hostName) {
+  return "chown " + shellWord(user.name + ":" + user.groupName) + " " + shellWord(hostName);
+}
 
 }  // namespace pithy

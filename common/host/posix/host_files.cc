@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "common/dos_path.h"
+#include "common/file_facts.h"
 #include "common/host/posix/symbolic_links.h"
+#include "common/host/posix/user_rights.h"
 
 namespace pithy {
 namespace {
@@ -411,6 +413,52 @@ int writeOver(int fd, std::string_view bytes) {
   return flushToDisk(fd);
 }
 
+// The refusal a replacement of an existing target meets before it makes anything: a folder, a
+// target that `user` may not write, a file nobody may write (refused to root too). 0 when none,
+// else the host's error.
+int refusalOfExisting(const std::string& target, const struct stat& st, const HostUser& user) {
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (const int refused = accessRefusal(user, target, st, W_OK)) return refused;
+  if (isReadOnlyFile(st)) return EACCES;
+  return 0;
+}
+
+// The refusal a new file meets in a folder that `user` would create it in: a missing folder, a
+// name that is no folder, a folder that takes no new file from the user. 0 when none.
+int refusalOfNewFile(const std::string& folder, const HostUser& user) {
+  const std::string name = folder.empty() ? "." : folder;
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  return accessRefusal(user, name, st, W_OK | X_OK);
+}
+
+// True when a new file made by `user` can be given the target's owner, group and bits, as
+// takeTargetIdentity gives them (root, or the owner giving a group he belongs to); whether the
+// new file then carries the same extended attributes shows only once it is made.
+bool mayTakeTargetIdentity(const struct stat& target, const HostUser& user) {
+  if (user.asksItself) {
+    const uid_t me = ::geteuid();
+    if (me == 0) return true;
+    if (target.st_uid != me) return false;
+    if (target.st_gid == ::getegid()) return true;
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(
+        static_cast<std::size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    return std::find(groups.begin(), groups.end(), target.st_gid) != groups.end();
+  }
+  if (user.uid == 0) return true;
+  return target.st_uid == user.uid &&
+         std::find(user.groups.begin(), user.groups.end(), target.st_gid) != user.groups.end();
+}
+
+// The folder and base name of a host name, as a new file beside it is made in them.
+std::pair<std::string, std::string> folderAndBase(const std::string& targetName) {
+  const std::size_t slash = targetName.rfind('/');
+  if (slash == std::string::npos) return {std::string(), targetName};
+  return {targetName.substr(0, slash + 1), targetName.substr(slash + 1)};
+}
+
 }  // namespace
 
 int runtimeErrorNumber(int hostErrno, FileAccess access, const std::string& hostName) {
@@ -504,22 +552,19 @@ ReplacementFile::ReplacementFile(std::string_view dosName) : dosName_(dosName) {
   targetName_ = resolveLinks(hostPath(dosName));
   struct stat st;
   const bool targetExists = ::stat(targetName_.c_str(), &st) == 0;
-  if (targetExists && S_ISDIR(st.st_mode)) failFileAccess(EISDIR, FileAccess::create, dosName_, targetName_);
-  if (targetExists && ::access(targetName_.c_str(), W_OK) != 0) {
-    failFileAccess(errno, FileAccess::create, dosName_, targetName_);
-  }
-  if (targetExists && isReadOnlyFile(st)) {
-    failFileAccess(EACCES, FileAccess::create, dosName_, targetName_);
+  if (targetExists) {
+    if (const int refused = refusalOfExisting(targetName_, st, HostUser{})) {
+      failFileAccess(refused, FileAccess::create, dosName_, targetName_);
+    }
   }
   if (targetExists && !S_ISREG(st.st_mode)) {
-    // A device or a pipe cannot be replaced; it is written as it is.
+    // A device or a pipe cannot be replaced; it is written as it is. A pipe that no program reads
+    // fails here at once (ENXIO), as an open that waited for a reader would never end.
     fd_ = openWithoutWaiting(targetName_.c_str(), O_WRONLY | O_TRUNC);
     if (fd_ < 0) failFileAccess(errno, FileAccess::create, dosName_, targetName_);
     return;
   }
-  const std::size_t slash = targetName_.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : targetName_.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? targetName_ : targetName_.substr(slash + 1);
+  const auto [folder, base] = folderAndBase(targetName_);
   if (!targetExists) {
     openBeside(folder, base, 0666 & ~currentUmask());
     return;
@@ -666,6 +711,46 @@ void ReplacementFile::commit() {
     if (const int error = flushFolder(*folder))
       failFileAccess(error, FileAccess::write, dosName_, targetName_);
   }
+}
+
+// The constructor's decisions above, asked without making anything: the same refusals, then the
+// way newFileLikeTarget would take, judged by what it checks before it makes its file.
+ReplacementOutlook replacementOutlook(std::string_view dosName) {
+  return replacementOutlook(dosName, HostUser{});
+}
+
+ReplacementOutlook replacementOutlook(std::string_view dosName, const HostUser& user) {
+  using Way = ReplacementOutlook::Way;
+  ReplacementOutlook outlook;
+  const auto refused = [&outlook](int error, const std::string& target) {
+    outlook.way = Way::refused;
+    outlook.error = runtimeErrorNumber(error, FileAccess::create, target);
+    return outlook;
+  };
+  if (dosName.empty()) {
+    outlook.way = Way::asItGoes;
+    return outlook;
+  }
+  const std::string target = resolveLinks(hostPath(dosName));
+  outlook.target = target;
+  struct stat st;
+  if (::stat(target.c_str(), &st) != 0) {
+    if (const int error = refusalOfNewFile(folderAndBase(target).first, user)) return refused(error, target);
+    return outlook;
+  }
+  if (const int error = refusalOfExisting(target, st, user)) return refused(error, target);
+  if (!S_ISREG(st.st_mode)) {
+    outlook.pipe = S_ISFIFO(st.st_mode);
+    // Opened without waiting: a pipe is written only while a program reads it, a socket never.
+    if (isPipeOrSocket(st)) return refused(ENXIO, target);
+    outlook.way = Way::asItGoes;
+    return outlook;
+  }
+  const bool newFileFits = st.st_nlink == 1 && !isMountedOnItsOwn(target) &&
+                           refusalOfNewFile(folderAndBase(target).first, user) == 0 &&
+                           mayTakeTargetIdentity(st, user);
+  outlook.way = newFileFits ? Way::replaced : Way::inPlace;
+  return outlook;
 }
 
 void replaceFileContents(std::string_view dosName, std::span<const std::uint8_t> bytes) {

@@ -4,7 +4,9 @@
 // (NUL, CON). Windows keeps no write bits of its own: a file may be written unless it is marked
 // read-only, and a folder takes new files when it is there (its read-only attribute means nothing
 // to the file system). The replacement of a file does not follow links here, so the target is
-// the name itself. Names are code page 437, as the programs' names are.
+// the name itself. Names are code page 437, as the programs' names are. The account that asks is
+// the one whose rights are told; another program that holds a file open against reading is told
+// apart from a refused right by the sharing violation of the probe that reads it.
 #include "common/file_facts.h"
 
 #include <windows.h>
@@ -25,7 +27,41 @@ std::wstring widePath(const std::string& hostName) {
   return wide;
 }
 
+// A name for the commands of a Command Prompt: in double quotes where it holds a blank or a
+// character the prompt takes as its own.
+std::string promptWord(const std::string& text) {
+  if (!text.empty() && text.find_first_of(" &()[]{}^=;!'+,`~%") == std::string::npos) return text;
+  return "\"" + text + "\"";
+}
+
+std::string accountName() {
+  wchar_t name[257];
+  DWORD size = 257;
+  if (!::GetUserNameW(name, &size) || size == 0) return std::string();
+  const int length =
+      ::WideCharToMultiByte(437, 0, name, static_cast<int>(size - 1), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(437, 0, name, static_cast<int>(size - 1), text.data(), length, nullptr, nullptr);
+  return text;
+}
+
 }  // namespace
+
+HostUser processUser() {
+  HostUser user;
+  user.name = accountName();
+  return user;
+}
+
+HostUser boardUserOf(const std::string&) { return processUser(); }
+
+FileFacts fileFacts(const std::string& hostName, const HostUser&) { return fileFacts(hostName); }
+
+FolderState folderState(const std::string& hostFolder, const HostUser&) { return folderState(hostFolder); }
+
+std::string commandToMakeWritable(const std::string& hostName) { return "attrib -r " + promptWord(hostName); }
+
+std::string commandToGiveTo(const HostUser&, const std::string&) { return std::string(); }
 
 FileFacts fileFacts(const std::string& hostName) {
   FileFacts facts;
@@ -59,7 +95,12 @@ FileFacts fileFacts(const std::string& hostName) {
   const HANDLE reading = ::CreateFileW(wide.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   facts.readable = reading != INVALID_HANDLE_VALUE;
-  if (facts.readable) ::CloseHandle(reading);
+  if (facts.readable) {
+    ::CloseHandle(reading);
+  } else {
+    const DWORD error = ::GetLastError();
+    facts.heldAgainstReading = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+  }
   facts.identity =
       FileIdentity{info.dwVolumeSerialNumber,
                    (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "common/dos_path.h"
+#include "common/file_facts.h"
 
 namespace pithy {
 namespace {
@@ -172,7 +173,7 @@ constexpr std::size_t writeChunk = 1 << 16;
 // lets go; a program that holds it longer (a caller reading it at modem speed, a viewer, an
 // editor) is one that stays, and the file is written in place without more waiting. A night's run
 // of four files that all stay in use waits four seconds at most.
-constexpr DWORD inUsePatience = 1000;
+constexpr DWORD inUsePatience = inUsePatienceMillis;
 constexpr DWORD inUsePoll = 50;
 
 // The end of a wait for another program, in milliseconds of the system's tick.
@@ -601,6 +602,71 @@ void ReplacementFile::commit() {
   }
   committed_ = true;
   temporaryFiles.remove(widePath(tempName_));
+}
+
+// The constructor's decisions above, each asked once without waiting: the refusals of a folder
+// or a read-only file, a device, and for an existing disk file the two opens the constructor
+// makes, for deletion (a replacement) and for writing (in place), each opened and closed at once.
+// A program that holds the file now is one the run waits for and then meets.
+ReplacementOutlook replacementOutlook(std::string_view dosName) {
+  return replacementOutlook(dosName, HostUser{});
+}
+
+ReplacementOutlook replacementOutlook(std::string_view dosName, const HostUser&) {
+  using Way = ReplacementOutlook::Way;
+  ReplacementOutlook outlook;
+  const auto refused = [&outlook](DWORD error) {
+    outlook.way = Way::refused;
+    outlook.error = runtimeErrorNumber(static_cast<int>(error), FileAccess::create, std::string());
+    return outlook;
+  };
+  if (dosName.empty()) {
+    outlook.way = Way::asItGoes;
+    return outlook;
+  }
+  outlook.target = hostPath(dosName);
+  const std::wstring target = widePath(outlook.target);
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  const bool targetExists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (targetExists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    return refused(ERROR_ACCESS_DENIED);
+  }
+  const HANDLE probe = ::CreateFileW(target.c_str(), 0, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  const bool device = probe != INVALID_HANDLE_VALUE && ::GetFileType(probe) != FILE_TYPE_DISK;
+  const bool linked = probe != INVALID_HANDLE_VALUE && !device && hasOtherNames(probe);
+  if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
+  if (device) {
+    outlook.way = Way::asItGoes;
+    return outlook;
+  }
+  if (!targetExists) {
+    const std::string& host = outlook.target;
+    const std::size_t slash = host.find_last_of("\\:");
+    const std::string folder = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+    const DWORD folderAttributes = ::GetFileAttributesW(widePath(folder).c_str());
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES) return refused(ERROR_PATH_NOT_FOUND);
+    if ((folderAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return refused(ERROR_DIRECTORY);
+    return outlook;
+  }
+  if (!linked) {
+    const HANDLE deletion =
+        ::CreateFileW(target.c_str(), DELETE, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (deletion != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(deletion);
+      return outlook;
+    }
+    outlook.heldOpen = isSharingError(::GetLastError());
+  }
+  const HANDLE writing = ::CreateFileW(target.c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (writing == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    outlook.heldOpen = outlook.heldOpen || isSharingError(error);
+    return refused(error);
+  }
+  ::CloseHandle(writing);
+  outlook.way = Way::inPlace;
+  return outlook;
 }
 
 void replaceFileContents(std::string_view dosName, std::span<const std::uint8_t> bytes) {

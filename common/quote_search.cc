@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "generator/quote_search.h"
+#include "common/quote_search.h"
 
 namespace pithy {
 

@@ -1,15 +1,25 @@
 // SPDX-License-Identifier: MIT
 // The decisions of the quote search that do not show anything: which number a run takes, where
 // the search through PITHY.BBS stops, where the end-of-file fallback starts again, and the number
-// PITHY.IDX gets for the next run. selectQuote shows them on the console; the board checker asks
-// them what tonight's run will do, so the two cannot disagree.
+// PITHY.IDX gets for the next run, and the lines of the quote that the bulletins get. selectQuote
+// and writeBulletinBody act on them; the forecast of a run (run_forecast.h) asks them what
+// tonight's run will do, so the two cannot disagree.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/quote_file.h"
 
 namespace pithy {
+
+// The lines a run writes when its search meets the end of the text: in sequential mode one line
+// and no tone; in random mode two lines, the error tone, a pause and a third line.
+inline constexpr std::string_view sequentialRunOffMessage =
+    "End of the Quote File Reached!  Resetting to Quote #1";
+inline constexpr std::string_view randomRunOffMessages[] = {"Please Rescan the Quote File through PITHYCFG!",
+                                                            "Invalid Upper Quote Limit Specified!"};
+inline constexpr std::string_view randomFallbackMessage = "Defaulting to Quote #1.";
 
 // The quote number of a random draw from 0 to quoteCount - 1: 0 is quote 1.
 std::uint16_t randomQuoteNumber(unsigned drawn);
@@ -35,5 +45,16 @@ QuoteSearchEnd skipToQuote(QuoteFile& file, std::uint16_t quoteNumber);
 // the bulletins get quote 1 and not the nothing before its separator. A file that begins with
 // quote lines is left at its first line.
 void reopenAtQuoteOne(QuoteFile& file);
+
+// The lines of the quote the file stands at, as the bulletins get them: each line up to the next
+// separator line or the end of the text is handed to `take`.
+template <typename Take>
+void readQuoteBody(QuoteFile& file, Take&& take) {
+  while (!file.endOfText()) {
+    const QuoteLine line = readQuoteLine(file);
+    if (isSeparatorLine(line)) return;
+    take(line);
+  }
+}
 
 }  // namespace pithy
