@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "checker/quote_encoding.h"
 
-#include "common/cp437.h"
-
 namespace pithy {
 namespace {
 
@@ -25,8 +23,7 @@ bool isLetter(char32_t c) {
 bool isPcText(char32_t c) {
   if (c < firstNonAscii) return true;
   if (c == insideByteOrderMark || isCombiningMark(c)) return false;
-  if (cp437FromUnicode(c)) return true;
-  return cp437Form(c).view() != "?";
+  return hasCp437Form(c);
 }
 
 void Utf8Reading::nextIsAsciiLetter(bool letter) {
@@ -85,6 +82,7 @@ void Utf8Reading::highByte(std::uint8_t byte) {
 // character by isPcText, and evidence by its length or by the ASCII letters around it.
 void Utf8Reading::character(char32_t codePoint, std::size_t length) {
   ++characters_;
+  formLength_ += cp437FormLength(codePoint);
   nextIsAsciiLetter(false);
   if (isCombiningMark(codePoint)) {
     if (!previousIsLetter_) ++foreign_;
@@ -113,6 +111,7 @@ void Utf8Reading::endLine() {
 
 void LineJudge::asciiRun(std::string_view run) {
   if (run.empty()) return;
+  asciiBytes_ += run.size();
   raw_.asciiRun(static_cast<std::uint8_t>(run.front()), static_cast<std::uint8_t>(run.back()));
   if (converting_) {
     if (!raw_.readableSoFar()) {
@@ -121,7 +120,6 @@ void LineJudge::asciiRun(std::string_view run) {
     }
     convert(run);
   } else if (!stopped_) {
-    asciiBefore_ += run.size();
     lastAscii_ = static_cast<std::uint8_t>(run.back());
   }
 }
@@ -143,7 +141,6 @@ void LineJudge::highByte(std::uint8_t byte) {
 void LineJudge::startConverting() {
   converting_ = true;
   if (lastAscii_ >= 0) {
-    --asciiBefore_;
     const char last = static_cast<char>(lastAscii_);
     convert(std::string_view(&last, 1));
   }
@@ -160,8 +157,8 @@ void LineJudge::convert(std::string_view bytes) {
 }
 
 // The converted bytes read as the raw ones are: runs of ASCII, and bytes above 7F one by one.
+// Once they cannot meet the rules, the line passes rule 4, and nothing more is converted.
 void LineJudge::readConverted() {
-  convertedBytes_ += out_.size();
   std::size_t pos = 0;
   while (pos < out_.size()) {
     const auto byte = static_cast<std::uint8_t>(out_[pos]);
@@ -175,11 +172,14 @@ void LineJudge::readConverted() {
     converted_.asciiRun(static_cast<std::uint8_t>(out_[start]), static_cast<std::uint8_t>(out_[pos - 1]));
   }
   out_.clear();
+  if (!converted_.readableSoFar()) stopConverting();
 }
 
 LineReading LineJudge::endLine() {
   raw_.endLine();
-  if (converting_ && raw_.readable()) {
+  // Converted to the end, the line is judged again; stopped on the way, it could not be.
+  const bool convertedToTheEnd = converting_ && raw_.readable();
+  if (convertedToTheEnd) {
     converter_.finish(out_);
     readConverted();
     converted_.endLine();
@@ -187,9 +187,9 @@ LineReading LineJudge::endLine() {
   LineReading reading;
   if (!raw_.nonAscii()) {
     // A line of ASCII only: nothing was converted, and only the reading's neighbours need a reset.
-    reading.convertedLength = asciiBefore_;
+    reading.convertedLength = asciiBytes_;
     raw_ = Utf8Reading();
-    asciiBefore_ = 0;
+    asciiBytes_ = 0;
     lastAscii_ = -1;
     return reading;
   }
@@ -202,12 +202,18 @@ LineReading LineJudge::endLine() {
   } else {
     reading.readable = raw_.pcText();
     reading.evidence = raw_.evidence();
-    reading.conversionReadsAsUtf8 = reading.readable && converted_.meetsRules();
-    reading.convertedLength = asciiBefore_ + convertedBytes_;
+    reading.conversionReadsAsUtf8 = reading.readable && convertedToTheEnd && converted_.meetsRules();
+    reading.convertedLength = asciiBytes_ + raw_.formLength();
     reading.kind = reading.readable && reading.evidence && !reading.conversionReadsAsUtf8 ? LineKind::utf8
                                                                                           : LineKind::inDoubt;
   }
-  *this = LineJudge();
+  raw_ = Utf8Reading();
+  converted_ = Utf8Reading();
+  converter_ = Utf8ToCp437();
+  converting_ = false;
+  stopped_ = false;
+  lastAscii_ = -1;
+  asciiBytes_ = 0;
   return reading;
 }
 

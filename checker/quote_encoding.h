@@ -56,6 +56,8 @@ class Utf8Reading {
   std::uint64_t highBytes() const { return highBytes_; }
   std::uint64_t characters() const { return characters_; }
   std::uint64_t malformedBytes() const { return malformedBytes_; }
+  // The characters outside ASCII as PC characters: their length, by cp437Form.
+  std::uint64_t formLength() const { return formLength_; }
 
  private:
   void malformed(std::uint64_t bytes);
@@ -71,6 +73,7 @@ class Utf8Reading {
   std::uint64_t characters_ = 0;
   std::uint64_t malformedBytes_ = 0;
   std::uint64_t foreign_ = 0;
+  std::uint64_t formLength_ = 0;
   bool evidence_ = false;
   bool previousIsLetter_ = false;       // any letter, for a combining mark after it
   bool previousIsAsciiLetter_ = false;  // for a two-byte letter after it
@@ -97,8 +100,9 @@ struct LineReading {
 };
 
 // One line judged by all four rules, as its bytes come: read as UTF-8 (rules 1 to 3) and, from
-// its first byte above 7F while it is still readable, turned into PC characters and read again
-// (rule 4), as --fix would turn it.
+// its first byte above 7F, turned into PC characters and read again (rule 4), as --fix would turn
+// it, for as long as either reading may still meet the rules: most lines of PC characters show
+// it at their first byte above 7F, most converted lines at their first converted letter.
 class LineJudge {
  public:
   // ASCII bytes of the line, control bytes included, no line end.
@@ -119,8 +123,7 @@ class LineJudge {
   bool converting_ = false;
   bool stopped_ = false;  // the line cannot be UTF-8: no need to convert it any further
   int lastAscii_ = -1;
-  std::uint64_t asciiBefore_ = 0;  // ASCII bytes before the first byte above 7F, not converted
-  std::uint64_t convertedBytes_ = 0;
+  std::uint64_t asciiBytes_ = 0;
   std::string out_;
 };
 

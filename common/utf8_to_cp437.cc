@@ -2,6 +2,8 @@
 #include "common/utf8_to_cp437.h"
 
 #include <algorithm>
+#include <bitset>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -155,6 +157,38 @@ Cp437Form cp437Form(char32_t codePoint) {
     return formOf(latinExtendedA.substr(codePoint - latinExtendedAStart, 1));
   }
   return formOf("?");
+}
+
+bool hasCp437Form(char32_t codePoint) {
+  if (codePoint < firstNonAscii) return true;
+  constexpr char32_t planeSize = 0x10000;
+  static const std::unique_ptr<const std::bitset<planeSize>> shown = [] {
+    auto set = std::make_unique<std::bitset<planeSize>>();
+    for (unsigned code = 1; code <= 0xFF; ++code) {
+      char32_t character = 0;
+      if (decodeUtf8(cp437Glyph(static_cast<std::uint8_t>(code)), character) && character < planeSize) {
+        set->set(character);
+      }
+    }
+    for (const PlainForm& plain : plainForms) set->set(plain.character);
+    for (char32_t c = 0; c < latinExtendedA.size(); ++c) set->set(latinExtendedAStart + c);
+    for (char32_t c = 0x300; c <= 0x36F; ++c) set->set(c);
+    return std::unique_ptr<const std::bitset<planeSize>>(std::move(set));
+  }();
+  return codePoint < planeSize && shown->test(codePoint);
+}
+
+std::size_t cp437FormLength(char32_t codePoint) {
+  if (codePoint < firstNonAscii) return 1;
+  // Latin, Greek, Cyrillic, punctuation, symbols and box drawing lie below U+3000.
+  constexpr char32_t tabled = 0x3000;
+  if (codePoint >= tabled) return cp437Form(codePoint).length;
+  static const std::unique_ptr<const std::array<std::uint8_t, tabled>> lengths = [] {
+    auto table = std::make_unique<std::array<std::uint8_t, tabled>>();
+    for (char32_t c = 0; c < tabled; ++c) (*table)[c] = cp437Form(c).length;
+    return std::unique_ptr<const std::array<std::uint8_t, tabled>>(std::move(table));
+  }();
+  return (*lengths)[codePoint];
 }
 
 // Everything goes out through here. A character that becomes nothing at the start of a line

@@ -27,6 +27,12 @@ struct Cp437Form {
 };
 
 Cp437Form cp437Form(char32_t codePoint);
+// True when a PC shows the character: code page 437 has it as a glyph (the glyphs of its control
+// codes included), or cp437Form gives it a form other than "?" (or none, for the zero-width
+// characters and the combining marks). One look-up in a table made once.
+bool hasCp437Form(char32_t codePoint);
+// The length of cp437Form(codePoint), from a table made once for the characters of text.
+std::size_t cp437FormLength(char32_t codePoint);
 // A mark that combines with the character before it (U+0300-U+036F).
 bool isCombiningMark(char32_t codePoint);
 

@@ -251,7 +251,11 @@ TEST(CheckerFixPosix, AFixRacingAPithycfgSaveKeepsTheSave) {
   board.dir.write("PITHY.BBS", utf8Quotes);
   const testing::TempDir logs;
   Child editor({PITHYCFG_PROGRAM}, board.dir.path(), logs / "editor.txt");
-  Child fix({"strace", "-f", "-o", "/dev/null", "-e", "trace=/^rename", "-e",
+  // LeakSanitizer cannot work under ptrace: a sanitized build leaves leaks to its other tests here.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string sanitizer =
+      std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+  Child fix({"env", sanitizer, "strace", "-f", "-o", "/dev/null", "-e", "trace=/^rename", "-e",
              "inject=/^rename:delay_enter=1500000:when=1", PITHYCHK_PROGRAM, "--fix"},
             board.dir.path(), logs / "fix.txt");
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);

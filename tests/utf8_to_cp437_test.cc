@@ -4,6 +4,8 @@
 // byte, a line end or a "*" at the start of a line; text cut anywhere converts the same.
 #include "common/utf8_to_cp437.h"
 
+#include "common/cp437.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/support/hex_bytes.h"
@@ -43,6 +45,14 @@ TEST(Utf8ToCp437, ConvertsEachKindOfCharacter) {
       {"*\xE2\x80\x8B stays one", "* stays one"},
   };
   for (const auto& [utf8, cp437] : cases) EXPECT_EQ(utf8ToCp437(utf8), cp437) << utf8;
+}
+
+TEST(Utf8ToCp437, HasAFormExactlyForTheCharactersItDoesNotTurnIntoAQuestionMark) {
+  for (char32_t c = 0x80; c < 0x30000; ++c) {
+    const bool shown = cp437FromUnicode(c).has_value() || cp437Form(c).view() != "?";
+    ASSERT_EQ(hasCp437Form(c), shown) << std::hex << static_cast<unsigned>(c);
+    ASSERT_EQ(cp437FormLength(c), cp437Form(c).length) << std::hex << static_cast<unsigned>(c);
+  }
 }
 
 TEST(Utf8ToCp437, NoCharacterBecomesAControlByteALineEndOrAStar) {
