@@ -12,6 +12,18 @@ bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
+// A unit that is a carriage return or a line feed in this order.
+bool holdsLineEnd(std::string_view bytes, std::size_t from, Utf16Order order) {
+  for (std::size_t i = from; i + 1 < bytes.size(); i += 2) {
+    const auto first = static_cast<std::uint8_t>(bytes[i]);
+    const auto second = static_cast<std::uint8_t>(bytes[i + 1]);
+    const std::uint8_t low = order == Utf16Order::littleEndian ? first : second;
+    const std::uint8_t high = order == Utf16Order::littleEndian ? second : first;
+    if (high == 0 && (low == '\r' || low == '\n')) return true;
+  }
+  return false;
+}
+
 // Without a mark: the high byte of at least half of the units is NUL, the low byte of none, and
 // no carriage return or line feed stands in a high byte. Text in one byte a character with NUL
 // bytes in it (a damaged file) is not taken for UTF-16 so: a CR LF of it, two bytes, puts the line
@@ -19,8 +31,13 @@ bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 Utf16Form utf16FormOf(std::string_view firstBytes) {
   const auto byteAt = [&firstBytes](std::size_t i) { return static_cast<std::uint8_t>(firstBytes[i]); };
   if (firstBytes.size() >= 2) {
-    if (byteAt(0) == 0xFF && byteAt(1) == 0xFE) return {Utf16Order::littleEndian, true};
-    if (byteAt(0) == 0xFE && byteAt(1) == 0xFF) return {Utf16Order::bigEndian, true};
+    for (const Utf16Order order : {Utf16Order::littleEndian, Utf16Order::bigEndian}) {
+      const bool little = order == Utf16Order::littleEndian;
+      if (byteAt(0) == (little ? 0xFF : 0xFE) && byteAt(1) == (little ? 0xFE : 0xFF)) {
+        if (holdsLineEnd(firstBytes, 2, order)) return {order, true};
+        return {};
+      }
+    }
   }
   const std::size_t units = firstBytes.size() / 2;
   if (units < 2) return {};
@@ -35,8 +52,12 @@ Utf16Form utf16FormOf(std::string_view firstBytes) {
       if (low == 0 || high == '\r' || high == '\n') ruledOut[order] = true;
     }
   }
-  if (!ruledOut[0] && nulHigh[0] * 2 >= units) return {Utf16Order::littleEndian, false};
-  if (!ruledOut[1] && nulHigh[1] * 2 >= units) return {Utf16Order::bigEndian, false};
+  for (int order = 0; order < 2; ++order) {
+    const Utf16Order named = order == 0 ? Utf16Order::littleEndian : Utf16Order::bigEndian;
+    if (!ruledOut[order] && nulHigh[order] * 2 >= units && holdsLineEnd(firstBytes, 0, named)) {
+      return {named, false};
+    }
+  }
   return {};
 }
 

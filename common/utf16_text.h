@@ -26,6 +26,8 @@ struct Utf16Form {
 // byte-order mark, or, without one, by a NUL byte in the high half of most units, in no low half,
 // and no line end in a high half: text in Latin letters written two bytes a character. Text in one
 // byte a character holds no NUL bytes, or where it does (a damaged file), hardly in that pattern.
+// Either way the bytes must hold a carriage return or a line feed as a unit of their own, as the
+// lines of a quote file do: PC characters that happen to begin with FF FE have none.
 Utf16Form utf16FormOf(std::string_view firstBytes);
 
 // Converts a stream of UTF-16 piece by piece: a unit or a pair cut at the end of a piece is

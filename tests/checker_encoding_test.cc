@@ -155,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(QuoteFiles, EncodingTable, ::testing::Values(
         std::string(pcCharactersOk), "*\r\nBox: \xC3\xA9 end\r\n*\r\n", 2},
     EncodingCase{"cp437ReadsAsLigature", "*\r\nRule \xC4\xB3 here\r\n*\r\n\xDA\xBF \xC4\xBF\r\n*\r\n",
         std::string(pcCharactersOk), "*\r\nRule \xC4\xB3 here\r\n*\r\n\xDA\xBF \xC4\xBF\r\n*\r\n", 3},
+    // A blank and a square at the start, the bytes of a UTF-16 mark: no UTF-16 line end follows.
+    EncodingCase{"cp437ThatStartsLikeUtf16", "\xFF\xFE Title\r\n*\r\nQuote\r\n*\r\n",
+        std::string(pcCharactersOk), "\xFF\xFE Title\r\n*\r\nQuote\r\n*\r\n", 2},
     EncodingCase{"invalidUtf8", "*\r\nbroken \xC3 and \xE2\x80 cut\r\n*\r\n",
         std::string(pcCharactersOk), "*\r\nbroken \xC3 and \xE2\x80 cut\r\n*\r\n", 2},
     EncodingCase{"utf8FromALinuxEditor", "*\nCaf\xC3\xA9 \xE2\x80\x94 na\xC3\xAFve.\n*\nNext.\n*\n",
@@ -303,8 +306,10 @@ INSTANTIATE_TEST_SUITE_P(Rules, LineRules, ::testing::Values(
 // clang-format on
 
 TEST(Utf16Form, ByTheMarkOrByTheNulBytes) {
-  EXPECT_EQ(utf16FormOf("\xFF\xFE*\x00"), (Utf16Form{Utf16Order::littleEndian, true}));
-  EXPECT_EQ(utf16FormOf("\xFE\xFF\x00*"), (Utf16Form{Utf16Order::bigEndian, true}));
+  EXPECT_EQ(utf16FormOf(std::string("\xFF\xFE*\0\r\0", 6)), (Utf16Form{Utf16Order::littleEndian, true}));
+  EXPECT_EQ(utf16FormOf(std::string("\xFE\xFF\0*\0\n", 6)), (Utf16Form{Utf16Order::bigEndian, true}));
+  EXPECT_FALSE(utf16FormOf("\xFF\xFE*\r\nPC characters\r\n").isUtf16())
+      << "a mark, but no line end of UTF-16";
   EXPECT_EQ(utf16FormOf(std::string("*\0\r\0\n\0", 6)), (Utf16Form{Utf16Order::littleEndian, false}));
   EXPECT_EQ(utf16FormOf(std::string("\0*\0\r\0\n", 6)), (Utf16Form{Utf16Order::bigEndian, false}));
   EXPECT_FALSE(utf16FormOf("*\r\nPlain text\r\n").isUtf16());
