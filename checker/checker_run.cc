@@ -24,7 +24,10 @@ constexpr int fixRounds = 3;
 
 // The board lock for --fix: at once if it is free, else waiting as a run does, and saying so.
 bool takeBoardLock(Console& console, BoardLock& lock, std::chrono::milliseconds patience) {
-  return acquireBoardLock(lock, patience, [&console] { console.writeLine(fixWaitingMessage); });
+  return acquireBoardLock(lock, patience, [&console] {
+    console.writeLine(fixWaitingMessage);
+    console.delay(0);  // the line reaches a log or a pipe before the wait, not after it
+  });
 }
 
 // The repair under the board lock: a silent check says what needs it, each change is written, and

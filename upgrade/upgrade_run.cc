@@ -61,9 +61,11 @@ LegacyConfigRecord readOldRecord() {
 
 // The board lock for the moment of the conversion, as PITHYCFG takes it for a save: a run of
 // PITHY or a PITHYCHK --fix and the conversion take turns, so neither writes over the other.
-bool takeBoardLockForUpgrade(Console& console, BoardLock& lock) {
-  return acquireBoardLock(lock, boardLockPatience,
-                          [&console] { writeMessageBelowQuestion(console, waitingMessage); });
+bool takeBoardLockForUpgrade(Console& console, BoardLock& lock, std::chrono::milliseconds patience) {
+  return acquireBoardLock(lock, patience, [&console] {
+    writeMessageBelowQuestion(console, waitingMessage);
+    console.delay(0);  // shown before the wait
+  });
 }
 
 void writeNewRecord(const ConfigRecord& newRecord) {
@@ -94,7 +96,9 @@ ConfigRecord convertRecord(const LegacyConfigRecord& oldRecord) {
   return newRecord;
 }
 
-void runUpgrade(Console& console) {
+void runUpgrade(Console& console) { runUpgradeWaitingAtMost(console, boardLockPatience); }
+
+void runUpgradeWaitingAtMost(Console& console, std::chrono::milliseconds lockPatience) {
   writeIntroduction(console);
   if (!readAnswerKey(console)) {
     writeMessageBelowQuestion(console, abortedMessage);
@@ -105,7 +109,7 @@ void runUpgrade(Console& console) {
     return;
   }
   BoardLock lock;
-  if (!takeBoardLockForUpgrade(console, lock)) {
+  if (!takeBoardLockForUpgrade(console, lock, lockPatience)) {
     writeMessageBelowQuestion(console, busyMessage);
     console.endProgram(exitBoardBusy);
   }
