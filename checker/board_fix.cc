@@ -148,7 +148,7 @@ std::string failureText(const RuntimeError& error, const BoardCheck& check) {
            "; --fix keeps every backup it made, so it has no name left for one" + unchanged +
            "Move the old backups elsewhere" + again;
   }
-  if (error.reason() == inUseReason) {
+  if (error.inUse()) {
     return landed + "another program has it open and lets no one write it, so --fix cannot write it (" +
            runtime + ")" + unchanged + "Close that program" + again;
   }

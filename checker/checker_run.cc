@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "checker/checker_run.h"
 
+#include "checker/after_run_check.h"
 #include "checker/board_check.h"
 #include "checker/board_fix.h"
 
@@ -73,6 +74,7 @@ bool takeBoardLock(Console& console, BoardLock& lock, std::chrono::milliseconds 
 
 void runPithyChk(Console& console, const std::vector<std::string>& arguments,
                  std::chrono::milliseconds lockPatience, FindingLayout layout) {
+  if (const auto afterRun = afterRunOptions(console, arguments)) reportAfterRun(console, *afterRun, layout);
   bool fix = false;
   for (const std::string& argument : arguments) {
     if (argument == fixArgument) {
@@ -80,7 +82,7 @@ void runPithyChk(Console& console, const std::vector<std::string>& arguments,
       continue;
     }
     console.writeLine("PITHYCHK: unknown argument \"" + argument +
-                      "\"; it takes --fix, --help and --version, in a board folder.");
+                      "\"; it takes --fix, --after-run, --help and --version, in a board folder.");
     console.endProgram(exitBadArgument);
   }
   if (fix) fixAndReport(console, lockPatience, layout);

@@ -61,6 +61,8 @@ struct FileFacts {
   bool ownerKnown = false;
   std::uint32_t ownerUid = 0;
   FileIdentity identity;
+  // When its contents were last written, in seconds since 1970-01-01 00:00 UTC; 0 when missing.
+  std::int64_t modifiedSeconds = 0;
 };
 
 // The facts of a name for this process's user, or for `user`.

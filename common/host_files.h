@@ -27,6 +27,10 @@ inline constexpr int errorWriteFailed = 101;
 // names the file as the program named it and, where that differs, the full host name that was
 // tried: "Runtime error 3 (path not found: C:\BBS\PITHY.ANS = /BBS/PITHY.ANS)". A reason, where
 // the host knows one beyond the number, follows: "...; another program has it open".
+// The reason of a file that another program holds open in a way that forbids the access (a
+// sharing violation on Windows): a program may wait for it to let go, and try again.
+inline constexpr std::string_view fileInUseReason = "another program has it open";
+
 class RuntimeError : public std::runtime_error {
  public:
   RuntimeError(int number, std::string_view fileName, const std::string& hostName = std::string(),
@@ -35,15 +39,15 @@ class RuntimeError : public std::runtime_error {
   const std::string& fileName() const { return fileName_; }
   // The reason beyond the number, where the host gave one; empty otherwise.
   const std::string& reason() const { return reason_; }
+  // True when another program holding the file open is why the access failed.
+  bool inUse() const { return inUse_; }
 
  private:
   int number_;
   std::string fileName_;
   std::string reason_;
+  bool inUse_ = false;
 };
-
-// The reason of an access that another program's open refused (Windows sharing).
-inline constexpr std::string_view inUseReason = "another program has it open";
 
 enum class FileAccess { open, create, read, write };
 

@@ -14,7 +14,11 @@ std::string helpText(const ProgramHelp& help) {
   std::string text = "Usage: " + std::string(help.name);
   if (!help.arguments.empty()) text.append(" ").append(help.arguments);
   text.append("\n\n").append(help.text);
-  text.append("\n--help shows this text, --version the version; neither opens any file.\n");
+  if (const std::string_view usage = hostUsage(help); !usage.empty()) text.append("\n").append(usage);
+  text.append("\n").append(help.files);
+  text.append("\nExit codes:\n").append(help.exitCodes).append(stopExitCodes(help.whenStopped));
+  text.append(exitCodeNote());
+  text.append("\n").append(helpSwitchesLine());
   text.append("Manual: ").append(manualLocation(help.name)).append("\n");
   return text;
 }

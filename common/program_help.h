@@ -12,11 +12,24 @@
 
 namespace pithy {
 
+// A program's help, in parts: what is true on every host, and what each host says in its own
+// words (its shell, its scheduler, how a program is stopped there). Every line fits in 79
+// columns, so that an 80-column console shows it unbroken.
 struct ProgramHelp {
   std::string_view name;       // "PITHY"
   std::string_view arguments;  // what follows the name on the usage line; empty for none
-  // What the program does, the files it reads and writes and its exit codes: lines ending in "\n".
+  // What the program does: lines ending in "\n".
   std::string_view text;
+  // How it is used on a POSIX host (its shells, cron, systemd) and on Windows (cmd, Task
+  // Scheduler): lines ending in "\n", or empty.
+  std::string_view onPosix;
+  std::string_view onWindows;
+  // The files it reads and writes, then its own exit codes, one "  N    meaning" entry each.
+  std::string_view files;
+  std::string_view exitCodes;
+  // What a run stopped from outside leaves ("nothing was changed"); empty for a program that
+  // changes no file.
+  std::string_view whenStopped;
 };
 
 // The answer when one of the arguments (argv[1] on) asks for help or the version: printed, and the
@@ -28,6 +41,13 @@ std::string helpText(const ProgramHelp& help);
 std::string versionText(std::string_view programName);
 
 // The host's side.
+// The part of the help in this host's words: the program's own, the exit codes of a stop from
+// outside and how this host shows an exit code.
+std::string_view hostUsage(const ProgramHelp& help);
+std::string stopExitCodes(std::string_view whenStopped);
+std::string_view exitCodeNote();
+// The line that says which arguments ask for the help and the version.
+std::string_view helpSwitchesLine();
 // True for an argument that asks for help on this host beside --help ("/?" on Windows).
 bool isHostHelpSwitch(std::string_view argument);
 // Where the program's manual is on this host: "man PITHY", or the text beside the programs.

@@ -7,18 +7,41 @@ namespace pithy {
 
 void ScriptedKeys::type(std::string_view keys) {
   for (char c : keys) keys_.push_back(static_cast<std::uint8_t>(c));
+  typed_ += keys.size();
 }
 
 void ScriptedKeys::typeExtended(std::uint8_t scanCode) {
   keys_.push_back(0);
   keys_.push_back(scanCode);
+  typed_ += 2;
 }
 
+void ScriptedKeys::then(std::function<void()> action) { actions_.emplace(typed_, std::move(action)); }
+
 std::optional<std::uint8_t> ScriptedKeys::nextKey() {
+  while (!actions_.empty() && actions_.begin()->first <= consumed_) {
+    const std::function<void()> action = std::move(actions_.begin()->second);
+    actions_.erase(actions_.begin());
+    action();
+  }
   if (keys_.empty()) return std::nullopt;
   const std::uint8_t key = keys_.front();
   keys_.pop_front();
+  ++consumed_;
   return key;
+}
+
+void VirtualClock::delay(unsigned milliseconds) {
+  now_ += milliseconds;
+  while (!actions_.empty() && actions_.begin()->first <= now_) {
+    const std::function<void()> action = std::move(actions_.begin()->second);
+    actions_.erase(actions_.begin());
+    action();
+  }
+}
+
+void VirtualClock::whenReached(std::uint64_t millis, std::function<void()> action) {
+  actions_.emplace(millis, std::move(action));
 }
 
 void RecordingPresenter::textWritten(std::string_view bytes, std::uint8_t) { rawText_.append(bytes); }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +29,17 @@ class ScriptedKeys : public KeySource {
  public:
   void type(std::string_view keys);          // each byte one key
   void typeExtended(std::uint8_t scanCode);  // 0 then the scan code
+  // Something the test does at this point of the script: when the program asks for the key
+  // after the ones typed so far (another program opens a file, the sysop closes it).
+  void then(std::function<void()> action);
   std::optional<std::uint8_t> nextKey() override;
   std::size_t remaining() const { return keys_.size(); }
 
  private:
   std::deque<std::uint8_t> keys_;
+  std::uint64_t typed_ = 0;                                      // keys typed into the script so far
+  std::uint64_t consumed_ = 0;                                   // keys the program has read
+  std::multimap<std::uint64_t, std::function<void()>> actions_;  // by the keys read before them
 };
 
 // The seed material is whatever the test sets, so that a draw can be repeated; by default a
@@ -40,13 +48,18 @@ class VirtualClock : public Clock {
  public:
   static constexpr std::uint64_t defaultClockNanoseconds = 1'700'000'000'000'000'000ull;
 
-  void delay(unsigned milliseconds) override { now_ += milliseconds; }
+  // Time passes; the actions due by the end of the delay are done, in their order.
+  void delay(unsigned milliseconds) override;
   SeedMaterial seedMaterial() override { return seed_; }
   void setSeedMaterial(const SeedMaterial& seed) { seed_ = seed; }
   std::uint64_t now() const { return now_; }
+  // Something the test does once the virtual time reaches this moment (another program lets go
+  // of a file two seconds on), whatever the program is doing then.
+  void whenReached(std::uint64_t millis, std::function<void()> action);
 
  private:
   std::uint64_t now_ = 0;
+  std::multimap<std::uint64_t, std::function<void()>> actions_;
   SeedMaterial seed_{defaultClockNanoseconds, {}};
 };
 

@@ -11,6 +11,7 @@
 #include "common/host_files.h"
 #include "common/quote_file.h"
 #include "editor/field_editors.h"
+#include "editor/save_question.h"
 
 namespace pithy {
 namespace {
@@ -90,15 +91,18 @@ std::string checkQuoteDirectory(EditorRun& run, std::string directory) {
   return directory;
 }
 
+// A text entry: the paths (A to D, typed in capitals, their quote marks dropped) or the prompt.
 template <std::size_t N>
-void editTextEntry(EditorRun& run, int row, ShortString<N>& field, bool upperCase, bool isQuoteDir) {
+void editTextEntry(EditorRun& run, int row, ShortString<N>& field, EntryKind kind, bool isQuoteDir) {
   Console& console = run.console;
   setCursorVisible(console, true);
   drawText(run.screen, row, MenuScreen::valueColumn, menu_colour::white, std::string(field.length(), ' '));
   console.moveCursor(MenuScreen::valueColumn, row);
   console.textColour(menu_colour::yellow);
-  const std::string typed = editLine(console, typedLimit, upperCase);
-  std::string value = typed.empty() ? field.str() : typed;
+  const bool path = kind == EntryKind::path;
+  const std::string typed = editLine(console, typedLimit, path, kind);
+  const std::string entered = path ? withoutSurroundingQuotes(typed) : typed;
+  std::string value = entered.empty() ? field.str() : entered;
   if (isQuoteDir) value = checkQuoteDirectory(run, value);
   field = value;
   std::string shown = field.str();
@@ -196,6 +200,11 @@ bool takeBoardLockForSave(EditorRun& run, BoardLock& lock, bool& waited) {
   });
 }
 
+// Thrown out of a try of the save when the board stayed busy: the edits stay, and Q tries again.
+struct BoardStayedBusy {};
+
+// Each try of the save takes the board lock for its moment, never while the sysop is asked
+// whether to try again (saveOrAsk).
 void saveAndEnd(EditorRun& run) {
   if (run.busyShown) {
     blankMessage(run, MenuScreen::messageLine, busyText.size());
@@ -206,20 +215,24 @@ void saveAndEnd(EditorRun& run) {
     setCursorVisible(run.console, false);
     return;
   }
-  setCursorVisible(run.console, false);
-  BoardLock lock;
-  bool waited = false;
-  const bool locked = takeBoardLockForSave(run, lock, waited);
-  if (waited) blankMessage(run, MenuScreen::messageLine, waitingText.size());
-  if (!locked) {
-    // The edits stay on the screen; Q saves them once the board is free.
+  try {
+    saveOrAsk(run, [&run] {
+      BoardLock lock;
+      bool waited = false;
+      const bool locked = takeBoardLockForSave(run, lock, waited);
+      if (waited) blankMessage(run, MenuScreen::messageLine, waitingText.size());
+      if (!locked) throw BoardStayedBusy{};
+      saveConfig(run.config);
+    });
+  } catch (const BoardStayedBusy&) {
     drawMessage(run, MenuScreen::messageLine, menu_colour::lightRed, busyText);
     run.busyShown = true;
+    setCursorVisible(run.console, false);
     return;
   }
-  saveConfig(run.config);
   drawMessage(run, MenuScreen::messageLine, menu_colour::lightGreen | menu_colour::blink, savedText);
   run.editorDone = true;
+  setCursorVisible(run.console, false);
 }
 
 void exitWithoutSaving(EditorRun& run) {
@@ -236,13 +249,13 @@ void exitWithoutSaving(EditorRun& run) {
 void runCommand(EditorRun& run) {
   ConfigRecord& config = run.config;
   switch (readCommandKey(run.console)) {
-    case 'A': editTextEntry(run, MenuScreen::ansiPathRow, config.ansiPath, true, false); break;
-    case 'B': editTextEntry(run, MenuScreen::asciiPathRow, config.asciiPath, true, false); break;
-    case 'C': editTextEntry(run, MenuScreen::avatarPathRow, config.avatarPath, true, false); break;
-    case 'D': editTextEntry(run, MenuScreen::quoteDirRow, config.quoteDir, true, true); break;
+    case 'A': editTextEntry(run, MenuScreen::ansiPathRow, config.ansiPath, EntryKind::path, false); break;
+    case 'B': editTextEntry(run, MenuScreen::asciiPathRow, config.asciiPath, EntryKind::path, false); break;
+    case 'C': editTextEntry(run, MenuScreen::avatarPathRow, config.avatarPath, EntryKind::path, false); break;
+    case 'D': editTextEntry(run, MenuScreen::quoteDirRow, config.quoteDir, EntryKind::path, true); break;
     case 'E': chooseYesOrNo(run, MenuScreen::randomPickRow, config.randomPick); break;
     case 'F': chooseYesOrNo(run, MenuScreen::pausePromptRow, config.pausePrompt); break;
-    case 'G': editTextEntry(run, MenuScreen::promptTextRow, config.promptText, false, false); break;
+    case 'G': editTextEntry(run, MenuScreen::promptTextRow, config.promptText, EntryKind::text, false); break;
     case 'H': choosePlacement(run); break;
     case 'I': editColourEntry(run, MenuScreen::separatorColourRow, config.separatorColour); break;
     case 'J': editColourEntry(run, MenuScreen::promptColourRow, config.promptColour); break;

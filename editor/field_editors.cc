@@ -17,7 +17,17 @@ constexpr ColourNumber lastBrowsedColour = 15;
 constexpr std::size_t firstNamePadding = 7;
 constexpr std::size_t changedNamePadding = 6;
 
+constexpr char quoteMark = '"';
+
 bool isPrintable(std::uint8_t key) { return key >= 32 && key <= 126; }
+
+// Whether the text has room for the key: maxLength characters, and in a path the quote marks
+// around them besides.
+bool hasRoomFor(const std::string& text, std::uint8_t key, std::size_t maxLength, EntryKind kind) {
+  if (kind != EntryKind::path || text.empty() || text.front() != quoteMark) return text.size() < maxLength;
+  const std::size_t inside = text.size() - 1;  // after the opening mark
+  return inside < maxLength || (inside == maxLength && key == quoteMark);
+}
 
 char typedCharacter(std::uint8_t key, bool upperCase) {
   if (upperCase && key >= 'a' && key <= 'z') return static_cast<char>(key - 'a' + 'A');
@@ -40,14 +50,14 @@ void drawColourName(VideoScreen& screen, int row, int column, ColourNumber colou
 
 }  // namespace
 
-std::string editLine(Console& console, std::size_t maxLength, bool upperCase) {
+std::string editLine(Console& console, std::size_t maxLength, bool upperCase, EntryKind kind) {
   std::string text;
   for (;;) {
     const std::uint8_t key = console.readKey();
     if (key == keyBackspace && !text.empty()) {
       console.writeText(eraseLastCharacter);
       text.pop_back();
-    } else if (key == keyBackspace || (text.size() >= maxLength && key != keyEnter)) {
+    } else if (key == keyBackspace || (key != keyEnter && !hasRoomFor(text, key, maxLength, kind))) {
       console.writeChar(bell);  // nothing to erase, or no room for another character
     } else if (isPrintable(key)) {
       const char c = typedCharacter(key, upperCase);
@@ -58,6 +68,12 @@ std::string editLine(Console& console, std::size_t maxLength, bool upperCase) {
     }
     // Every other key (control characters, Escape, 127-255, the 0 of an extended key) does nothing.
   }
+}
+
+std::string withoutSurroundingQuotes(std::string_view typed) {
+  while (!typed.empty() && typed.front() == quoteMark) typed.remove_prefix(1);
+  while (!typed.empty() && typed.back() == quoteMark) typed.remove_suffix(1);
+  return std::string(typed);
 }
 
 ColourNumber browseColour(VideoScreen& screen, int row, int column, ColourNumber startColour) {

@@ -20,9 +20,18 @@ inline constexpr std::uint8_t keyExtended = 0;  // an extended key: its scan cod
 inline constexpr std::uint8_t scanLeftArrow = 75;
 inline constexpr std::uint8_t scanRightArrow = 77;
 
+// What a text entry holds: any text, or a path, which no quote mark belongs in.
+enum class EntryKind { text, path };
+
 // Reads typed characters until Enter and returns them (possibly empty). At most maxLength are
-// taken; refused keys ring the bell. upperCase turns a-z into capitals as they are typed.
-std::string editLine(Console& console, std::size_t maxLength, bool upperCase);
+// taken; refused keys ring the bell. upperCase turns a-z into capitals as they are typed. In a
+// path the quote marks around it, as a path is pasted from Windows' "Copy as path", do not count
+// towards maxLength: an opening one and, after a full path, the closing one are taken besides.
+std::string editLine(Console& console, std::size_t maxLength, bool upperCase,
+                     EntryKind kind = EntryKind::text);
+
+// A typed path without the quote marks at its start and at its end; a DOS path holds none.
+std::string withoutSurroundingQuotes(std::string_view typed);
 
 // Steps through colours 1-15 with the Left and Right arrows, showing each name in its colour at
 // the given screen cell, and returns the colour shown when Enter is pressed.

@@ -10,21 +10,35 @@
 namespace {
 
 constexpr pithy::ProgramHelp help{
-    "PITHYCFG", "",
-    "The full-screen editor of PITHY.CFG in the current folder: the bulletin paths, the quote folder,\n"
-    "the picking mode, the prompt and the colours; R counts the quotes, Q saves, X leaves. It creates\n"
-    "PITHY.CFG with the defaults when it is missing. Keys from a pipe or a file are typed as at the\n"
-    "keyboard (printf 'R\\nQy' | PITHYCFG); then the last screen is printed as text at the end.\n"
-    "\n"
-    "Reads:   PITHY.CFG in the current folder, PITHY.BBS when it counts the quotes\n"
-    "Writes:  PITHY.CFG, when it saves or when it is missing\n"
-    "\n"
-    "Exit codes:\n"
-    "  0                  done, saved or left without saving\n"
-    "  1                  the keys ran out before the editor was done; nothing was saved\n"
-    "  2, 3, 5, 100, 101  an unexpected file error, in one line \"Runtime error N (...)\"\n"
-    "  129, 130, 143      ended by a hang-up, Ctrl-C or a request to stop; nothing was saved\n"
-    "Other arguments are ignored.\n"};
+    .name = "PITHYCFG",
+    .arguments = "",
+    .text =
+        "The full-screen editor of PITHY.CFG in the current folder: the bulletin paths,\n"
+        "the quote folder, the picking mode, the prompt and the colours; R counts the\n"
+        "quotes, Q saves, X leaves. It creates PITHY.CFG with the defaults when it is\n"
+        "missing. A path holds at most 40 characters; quote marks around a pasted path\n"
+        "are dropped. Other arguments are ignored.\n",
+    .onPosix =
+        "Keys from a pipe or a file are typed as at the keyboard, each line end one\n"
+        "Enter, and the last screen is printed as text at the end. To count the\n"
+        "quotes again and save:\n"
+        "  printf 'R\\nQy' | PITHYCFG\n",
+    .onWindows =
+        "Keys from a file are typed as at the keyboard, each line end one Enter, and\n"
+        "the last screen is printed as text at the end. To count the quotes again\n"
+        "and save, with a file keys.txt that holds the two lines R and Qy:\n"
+        "  PITHYCFG < keys.txt\n",
+    .files =
+        "Reads:   PITHY.CFG in the current folder, PITHY.BBS when it counts the quotes\n"
+        "Writes:  PITHY.CFG, when it saves or when it is missing\n",
+    .exitCodes =
+        "  0                  done, saved or left without saving\n"
+        "  1                  the keys ran out before the editor was done; nothing\n"
+        "                     was saved\n"
+        "  2, 3, 5, 100, 101  an unexpected file error, in one line\n"
+        "                     \"Runtime error N (...)\"\n",
+    .whenStopped = "nothing was saved",
+};
 
 }  // namespace
 

@@ -57,6 +57,12 @@ inline constexpr std::string_view boardBusyMessage =
 inline constexpr std::string_view unserialisedBoardMessage =
     "PITHY.CFG cannot be locked, so runs of this board are not serialised.";
 
+// The first line of a run that found PITHY.CFG, and the last line of a run that went well, as the
+// night's log has them (PITHYCHK --after-run looks for them there).
+inline constexpr std::string_view preparingMessage =
+    "Preparing PITHY for it's initial procedures!  Reading PITHY.CFG.";
+inline constexpr std::string_view completeMessage = "PITHY is Complete!";
+
 // The whole run, from the first console colour to the exit restore, holding the board lock
 // throughout; while another run holds it, this one waits for at most `lockPatience`.
 void runPithy(Console& console, std::chrono::milliseconds lockPatience = boardLockPatience);

@@ -104,7 +104,7 @@ void startUp(GeneratorRun& run) {
   } else {
     paintPlainScreen(run);
   }
-  console.writeLine("Preparing PITHY for it's initial procedures!  Reading PITHY.CFG.");
+  console.writeLine(preparingMessage);
   normaliseQuoteDir(run.config);
   if (!fileExists(quoteFileNameOf(run.config))) failStartUp(run, quoteFileMissingMessage, missingFilePause);
   announceModeAndReadIndex(run);
@@ -128,7 +128,7 @@ void runPithy(Console& console, std::chrono::milliseconds lockPatience) {
   selectQuote(run);
   writeBulletinBody(run);
   commitRun(run);
-  console.writeLine("PITHY is Complete!");
+  console.writeLine(completeMessage);
   restoreConsoleAtExit(run);
 }
 

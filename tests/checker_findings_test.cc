@@ -315,10 +315,9 @@ TEST(CheckerRun, AnArgumentItDoesNotTakeEndsWith64) {
   CheckerBoard board;
   const CheckerRun run = board.check({"--fox"});
   EXPECT_EQ(run.exitCode, 64);
-  EXPECT_EQ(run.lines,
-            (std::vector<std::string>{
-                "PITHYCHK: unknown argument \"--fox\"; it takes --fix, --help and --version, in a board "
-                "folder."}));
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"PITHYCHK: unknown argument \"--fox\"; it takes --fix, "
+                                                 "--after-run, --help and --version, in a board "
+                                                 "folder."}));
 }
 
 }  // namespace

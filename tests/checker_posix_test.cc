@@ -199,13 +199,16 @@ TEST(CheckerProgram, ExitStatusIsAMonitoringChecks) {
   EXPECT_EQ(runChecker(board).exitCode, 2);
   const ProgramRun wrong = runChecker(board, {"-x"});
   EXPECT_EQ(wrong.exitCode, 64);
-  EXPECT_EQ(wrong.lines(),
-            (std::vector<std::string>{
-                "PITHYCHK: unknown argument \"-x\"; it takes --fix, --help and --version, in a board "
-                "folder."}));
+  EXPECT_EQ(
+      wrong.lines(),
+      (std::vector<std::string>{
+          "PITHYCHK: unknown argument \"-x\"; it takes --fix, --after-run, --help and --version, in a board "
+          "folder."}));
   const ProgramRun help = runChecker(board, {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_TRUE(help.output.starts_with("Usage: PITHYCHK [--fix]\n")) << help.output;
+  EXPECT_TRUE(help.output.starts_with(
+      "Usage: PITHYCHK [--fix | --after-run [--max-age HOURS] [--log FILE] [--quiet]]\n"))
+      << help.output;
   EXPECT_TRUE(runChecker(board, {"--version"}).output.starts_with("PITHYCHK 4.65\n"));
 }
 

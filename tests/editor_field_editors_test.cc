@@ -31,6 +31,7 @@ struct LineCase {
   bool upperCase;
   std::string result;
   int bells;
+  EntryKind kind = EntryKind::text;
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
@@ -43,7 +44,7 @@ TEST_P(EditLine, ReturnsWhatIsShownAndRingsForRefusedKeys) {
   t.console().moveCursor(entryColumn, entryRow);
   t.console().textColour(14);
   t.keys().type(c.keys);
-  EXPECT_EQ(editLine(t.console(), c.maxLength, c.upperCase), c.result);
+  EXPECT_EQ(editLine(t.console(), c.maxLength, c.upperCase, c.kind), c.result);
   EXPECT_EQ(t.keys().remaining(), 0u) << "Enter ends the entry and nothing is read after it";
   EXPECT_EQ(bellsOf(t), c.bells);
   // The echo stands from the entry's first cell, in the console colour; erased cells are blank.
@@ -73,8 +74,34 @@ INSTANTIATE_TEST_SUITE_P(
                  "a\x1b\t\x7f\xe1\x01"
                  "b\r",
                  40, false, "ab", 0},
-        LineCase{"fortyCharacters", std::string(45, 'x') + "\r", 40, true, std::string(40, 'X'), 5}),
+        LineCase{"fortyCharacters", std::string(45, 'x') + "\r", 40, true, std::string(40, 'X'), 5},
+        // A path's quote marks do not count: the opening one, and the closing one after a full path.
+        LineCase{"pathInQuoteMarks", "\"abcde\"\r", 5, true, "\"ABCDE\"", 0, EntryKind::path},
+        LineCase{"pathAfterItsOpeningMarkIsFull", "\"abcdef\r", 5, true, "\"ABCDE", 1, EntryKind::path},
+        LineCase{"pathTakesOneClosingMark", "\"abcde\"\"x\r", 5, true, "\"ABCDE\"", 2, EntryKind::path},
+        LineCase{"pathWithoutOpeningMarkHasNoRoomForOne", "abcde\"\r", 5, true, "ABCDE", 1, EntryKind::path},
+        LineCase{"textCountsItsQuoteMarks", "\"abcde\"\r", 5, false, "\"abcd", 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct QuotesCase {
+  const char* typed;
+  const char* path;
+};
+
+// A DOS path holds no quote mark: those at its start and end go, others stay for the checks to see.
+TEST(EditLine, APathLosesTheQuoteMarksAroundIt) {
+  const QuotesCase cases[] = {
+      {"\"C:\\BBS\\TEXT\\NEW.ANS\"", "C:\\BBS\\TEXT\\NEW.ANS"},
+      {"\"C:\\MY BBS\\\"", "C:\\MY BBS\\"},
+      {"\"PITHY.ANS", "PITHY.ANS"},
+      {"PITHY.ANS\"", "PITHY.ANS"},
+      {"\"\"PITHY.ANS\"\"", "PITHY.ANS"},
+      {"\"\"", ""},
+      {"PITHY.ANS", "PITHY.ANS"},
+      {"C:\\\"A\"\\B", "C:\\\"A\"\\B"},
+  };
+  for (const QuotesCase& c : cases) EXPECT_EQ(withoutSurroundingQuotes(c.typed), c.path) << c.typed;
+}
 
 constexpr int colourRow = 13;
 constexpr int colourColumn = 35;

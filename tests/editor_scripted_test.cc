@@ -113,6 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(KeysFileCase{"PathTypedIntoItsEntry",
                                        {"AC:\\BBS\\TEXT\\NEW.ANS", "Qy"},
                                        [](ConfigRecord& c) { c.ansiPath = "C:\\BBS\\TEXT\\NEW.ANS"; }},
+                          KeysFileCase{"PathPastedWithItsQuoteMarks",
+                                       {"A\"C:\\BBS\\TEXT\\NEW.ANS\"", "Qy"},
+                                       [](ConfigRecord& c) { c.ansiPath = "C:\\BBS\\TEXT\\NEW.ANS"; }},
                           KeysFileCase{
                               "RescanThenSave", {"R", "Qy"}, [](ConfigRecord& c) { c.quoteCount = 3; }},
                           KeysFileCase{"KeyToGoOnAfterARefusedFolder",

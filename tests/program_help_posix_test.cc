@@ -86,6 +86,36 @@ TEST(ProgramHelp, HelpNamesTheFilesTheExitCodesAndTheManual) {
   }
 }
 
+// The help in this host's words, whole in an 80-column terminal: no line wider than 79 columns,
+// the shell and schedulers of a POSIX host, and none of the Windows words.
+TEST(ProgramHelp, HelpFitsEightyColumnsAndSpeaksOfThisHost) {
+  for (const HelpCase& c : programs) {
+    TempDir dir;
+    ProgramOptions options;
+    options.arguments = {"--help"};
+    const ProgramRun run = testing::runProgram(c.program, dir.path(), options);
+    for (const std::string& line : run.lines()) EXPECT_LE(line.size(), 79u) << c.name << ": " << line;
+    for (const char* windowsWord :
+         {"Task Scheduler", "cmd", "C:\\", ".exe", "%ERRORLEVEL%", "/?", "Ctrl-Break"}) {
+      EXPECT_EQ(run.output.find(windowsWord), std::string::npos) << c.name << " speaks of " << windowsWord;
+    }
+  }
+  const std::pair<const char*, const char*> hostWords[] = {
+      {PITHY_PROGRAM, "cron, a systemd timer"},
+      {PITHY_PROGRAM, "PITHYCHK --after-run --quiet --log pithy.log"},
+      {PITHYCFG_PROGRAM, "printf 'R\\nQy' | PITHYCFG"},
+      {CFGUPDAT_PROGRAM, "printf y | CFGUPDAT"},
+      {PITHY_PROGRAM, "ended by a hang-up, Ctrl-C or a request to stop"},
+  };
+  for (const auto& [program, words] : hostWords) {
+    ProgramOptions options;
+    options.arguments = {"--help"};
+    TempDir dir;
+    const ProgramRun run = testing::runProgram(program, dir.path(), options);
+    EXPECT_NE(run.output.find(words), std::string::npos) << program << " lacks " << words;
+  }
+}
+
 // Arguments that board events pass out of habit are ignored, as they always were.
 TEST(ProgramHelp, OtherArgumentsAreIgnored) {
   TempDir dir;

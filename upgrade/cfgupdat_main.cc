@@ -11,20 +11,29 @@
 namespace {
 
 constexpr pithy::ProgramHelp help{
-    "CFGUPDAT", "",
-    "Converts a PITHY.CFG of release 4.60 (218 bytes) in the current folder into the 4.65 layout,\n"
-    "once, after you answer y (or printf y | CFGUPDAT). Every setting is kept and the framed screens\n"
-    "are turned on; review the options with PITHYCFG afterwards.\n"
-    "\n"
-    "Reads and writes:  PITHY.CFG in the current folder\n"
-    "\n"
-    "Exit codes:\n"
-    "  0                  converted, or left as it was when the answer was not y\n"
-    "  1                  the keys ran out before the answer; nothing was changed\n"
-    "  2, 3, 5, 100, 101  an unexpected file error, in one line \"Runtime error N (...)\"\n"
-    "  75                 a PITHY run or PITHYCHK --fix kept the board busy; nothing was changed\n"
-    "  129, 130, 143      ended by a hang-up, Ctrl-C or a request to stop; nothing was changed\n"
-    "Other arguments are ignored.\n"};
+    .name = "CFGUPDAT",
+    .arguments = "",
+    .text =
+        "Converts a PITHY.CFG of release 4.60 (218 bytes) in the current folder into\n"
+        "the 4.65 layout, once, after you answer y. Every setting is kept and the\n"
+        "framed screens are turned on; review the options with PITHYCFG afterwards.\n"
+        "Other arguments are ignored.\n",
+    .onPosix =
+        "The answer may come from a pipe:\n"
+        "  printf y | CFGUPDAT\n",
+    .onWindows =
+        "The answer may come from a pipe:\n"
+        "  echo y| CFGUPDAT\n",
+    .files = "Reads and writes:  PITHY.CFG in the current folder\n",
+    .exitCodes =
+        "  0                  converted, or left as it was when the answer was not y\n"
+        "  1                  the keys ran out before the answer; nothing was changed\n"
+        "  2, 3, 5, 100, 101  an unexpected file error, in one line\n"
+        "                     \"Runtime error N (...)\"\n"
+        "  75                 a PITHY run or PITHYCHK --fix kept the board busy;\n"
+        "                     nothing was changed\n",
+    .whenStopped = "nothing was changed",
+};
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "common/board_lock.h"
 #include "common/dos_path.h"
 #include "common/host_files.h"
+#include "common/patient_save.h"
 #include "common/screen.h"
 
 namespace pithy {
@@ -61,6 +62,9 @@ LegacyConfigRecord readOldRecord() {
 
 // The board lock for the moment of the conversion, as PITHYCFG takes it for a save: a run of
 // PITHY or a PITHYCHK --fix and the conversion take turns, so neither writes over the other.
+// Taken for each try, never while the sysop is asked whether to try again.
+struct BoardStayedBusy {};
+
 bool takeBoardLockForUpgrade(Console& console, BoardLock& lock, std::chrono::milliseconds patience) {
   return acquireBoardLock(lock, patience, [&console] {
     writeMessageBelowQuestion(console, waitingMessage);
@@ -71,6 +75,38 @@ bool takeBoardLockForUpgrade(Console& console, BoardLock& lock, std::chrono::mil
 void writeNewRecord(const ConfigRecord& newRecord) {
   const ConfigBytes bytes = encodeConfigRecord(newRecord);
   replaceFileContents(configFileName, bytes);
+}
+
+constexpr std::string_view notConvertedText = "PITHY.CFG was not converted: ";
+constexpr std::string_view againText = "Try again (y) or leave it as it was (n)? ";
+
+// The conversion, read and write, tried again while another program holds PITHY.CFG. When it
+// still cannot be done: the run-time error line, why, and whether to try again; n, or keys that
+// end there, ends the run with the error's number, PITHY.CFG as it was. A file too short to hold
+// a record has nothing to try again for, and ends the run at once.
+void convertOrAsk(Console& console, std::chrono::milliseconds lockPatience) {
+  for (;;) {
+    const std::optional<RuntimeError> failed = saveWhenFree(console, [&console, lockPatience] {
+      BoardLock lock;
+      if (!takeBoardLockForUpgrade(console, lock, lockPatience)) throw BoardStayedBusy{};
+      writeNewRecord(convertRecord(readOldRecord()));
+    });
+    if (!failed) return;
+    if (failed->number() == errorReadPastEnd) throw *failed;
+    console.writeText(belowQuestion);
+    console.writeLine(failed->what());
+    console.writeLine(std::string(notConvertedText) + saveFailureReason(*failed) + ".");
+    console.writeText(againText);
+    bool again = false;
+    try {
+      again = readAnswerKey(console);
+    } catch (const KeyInputEnded&) {
+    }
+    if (!again) {
+      console.writeText(belowQuestion);
+      console.endProgram(failed->number());
+    }
+  }
 }
 
 }  // namespace
@@ -108,13 +144,12 @@ void runUpgradeWaitingAtMost(Console& console, std::chrono::milliseconds lockPat
     writeMessageBelowQuestion(console, notFoundMessage);
     return;
   }
-  BoardLock lock;
-  if (!takeBoardLockForUpgrade(console, lock, lockPatience)) {
+  try {
+    convertOrAsk(console, lockPatience);
+  } catch (const BoardStayedBusy&) {
     writeMessageBelowQuestion(console, busyMessage);
     console.endProgram(exitBoardBusy);
   }
-  const LegacyConfigRecord oldRecord = readOldRecord();
-  writeNewRecord(convertRecord(oldRecord));
   console.writeText(belowQuestion);
   for (std::string_view line : adviceLines) console.writeLine(line);
 }

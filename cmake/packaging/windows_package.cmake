@@ -42,7 +42,7 @@ add_custom_command(OUTPUT ${pithy_windows_texts}
           -DVERSION=${PROJECT_VERSION} -DPROGRAMS=${pithy_program_names}
           -P ${CMAKE_CURRENT_LIST_DIR}/windows_texts.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/docs/windows/README.TXT.in ${PROJECT_SOURCE_DIR}/LICENSE
-          ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${pithy_manual_pages} ${CMAKE_CURRENT_LIST_DIR}/windows_texts.cmake
+          ${PROJECT_SOURCE_DIR}/docs/windows/CHANGES.TXT.in ${pithy_manual_pages} ${CMAKE_CURRENT_LIST_DIR}/windows_texts.cmake
   COMMENT "README.TXT, LICENSE.TXT and CHANGES.TXT for Windows")
 add_custom_target(pithy_windows_texts ALL DEPENDS ${pithy_windows_texts})
 install(FILES ${pithy_windows_texts} DESTINATION ${pithy_zip_folder})

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The Windows package's texts, with CR LF line ends: README.TXT from docs/windows/README.TXT.in,
-# LICENSE.TXT from LICENSE and CHANGES.TXT from CHANGELOG.md.
+# LICENSE.TXT from LICENSE and CHANGES.TXT from docs/windows/CHANGES.TXT.in (the change log in
+# plain text, as a Windows sysop reads it: CHANGELOG.md is Markdown and speaks of Linux too).
 #   cmake -DSOURCE_DIR=<tree> -DOUT_DIR=<folder> -DVERSION=4.65 -DPROGRAMS=PITHY,PITHYCFG,...
 #         -P windows_texts.cmake
 # In the README, @PROGRAMS@ becomes one entry for each program the package holds, in the words of
@@ -101,5 +102,5 @@ write_crlf("${readme}" ${OUT_DIR}/README.TXT)
 
 file(READ ${SOURCE_DIR}/LICENSE license)
 write_crlf("${license}" ${OUT_DIR}/LICENSE.TXT)
-file(READ ${SOURCE_DIR}/CHANGELOG.md changes)
+file(READ ${SOURCE_DIR}/docs/windows/CHANGES.TXT.in changes)
 write_crlf("${changes}" ${OUT_DIR}/CHANGES.TXT)

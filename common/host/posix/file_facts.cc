@@ -103,6 +103,7 @@ FileFacts fileFacts(const std::string& hostName, const HostUser& user) {
   facts.kind = kindOf(st);
   facts.size = static_cast<std::uint64_t>(st.st_size);
   facts.links = static_cast<unsigned>(st.st_nlink);
+  facts.modifiedSeconds = static_cast<std::int64_t>(st.st_mtime);
   facts.noWriteBit = S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
   facts.readable = userMayAccess(user, hostName, st, R_OK);
   facts.writable = userMayAccess(user, hostName, st, W_OK);

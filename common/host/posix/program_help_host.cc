@@ -7,6 +7,23 @@
 
 namespace pithy {
 
+std::string_view hostUsage(const ProgramHelp& help) { return help.onPosix; }
+
+// The signals a scheduler, a terminal or a shutdown sends, as the shell reports them (128 + N).
+std::string stopExitCodes(std::string_view whenStopped) {
+  std::string text =
+      "  129, 130, 143      ended by a hang-up, Ctrl-C or a request to stop (SIGHUP,\n"
+      "                     SIGINT, SIGTERM)";
+  if (!whenStopped.empty()) text.append("; ").append(whenStopped);
+  return text + "\n";
+}
+
+std::string_view exitCodeNote() { return ""; }
+
+std::string_view helpSwitchesLine() {
+  return "--help shows this text, --version the version; neither opens any file.\n";
+}
+
 bool isHostHelpSwitch(std::string_view) { return false; }
 
 std::string manualLocation(std::string_view programName) { return "man " + std::string(programName); }

@@ -27,6 +27,15 @@ std::wstring widePath(const std::string& hostName) {
   return wide;
 }
 
+// A file time (100 ns steps since 1601-01-01 UTC) in seconds since 1970-01-01 UTC.
+std::int64_t secondsSince1970(const FILETIME& time) {
+  constexpr std::int64_t ticksPerSecond = 10'000'000;
+  constexpr std::int64_t secondsFrom1601To1970 = 11'644'473'600;
+  const auto ticks =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  return ticks / ticksPerSecond - secondsFrom1601To1970;
+}
+
 // A name for the commands of a Command Prompt: in double quotes where it holds a blank or a
 // character the prompt takes as its own.
 std::string promptWord(const std::string& text) {
@@ -89,6 +98,7 @@ FileFacts fileFacts(const std::string& hostName) {
   facts.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::folder : FileKind::regular;
   facts.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   facts.links = info.nNumberOfLinks;
+  facts.modifiedSeconds = secondsSince1970(info.ftLastWriteTime);
   facts.noWriteBit =
       facts.kind == FileKind::regular && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   facts.writable = facts.kind == FileKind::regular && !facts.noWriteBit;

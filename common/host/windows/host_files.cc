@@ -73,7 +73,7 @@ bool isSharingError(DWORD error) { return error == ERROR_SHARING_VIOLATION || er
                                const std::string& hostName) {
   const bool inUse = isSharingError(static_cast<DWORD>(hostError));
   throw RuntimeError(runtimeErrorNumber(hostError, access, hostName), dosName, hostName,
-                     inUse ? inUseReason : std::string_view());
+                     inUse ? fileInUseReason : std::string_view());
 }
 
 // ERROR_DISK_QUOTA_EXCEEDED, which not every set of Windows headers names.

@@ -7,6 +7,28 @@
 
 namespace pithy {
 
+std::string_view hostUsage(const ProgramHelp& help) { return help.onWindows; }
+
+// How a console program is stopped on Windows; the codes are those of the signals on Linux.
+std::string stopExitCodes(std::string_view whenStopped) {
+  std::string text =
+      "  129, 130, 143      its console window was closed, Ctrl-C or Ctrl-Break, or\n"
+      "                     Windows shut down";
+  if (!whenStopped.empty()) text.append("; ").append(whenStopped);
+  return text + "\n";
+}
+
+// Where a sysop reads an exit code on Windows, and in which base.
+std::string_view exitCodeNote() {
+  return "\nIn a Command Prompt, echo %ERRORLEVEL% shows the exit code of the program\n"
+         "before it; Task Scheduler's Last Run Result shows it in hexadecimal (0x2 is 2,\n"
+         "0x4B is 75, 0x82 is 130).\n";
+}
+
+std::string_view helpSwitchesLine() {
+  return "/? or --help shows this text, --version the version; neither opens any file.\n";
+}
+
 // Windows programs answer /? as well as --help.
 bool isHostHelpSwitch(std::string_view argument) { return argument == "/?" || argument == "-?"; }
 
