@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "checker/quote_encoding.h"
 
+#include "common/utf16_text.h"
+
 namespace pithy {
 namespace {
 
@@ -48,7 +50,7 @@ void Utf8Reading::asciiRun(std::uint8_t first, std::uint8_t last) {
   previousIsLetter_ = previousIsAsciiLetter_;
 }
 
-void Utf8Reading::highByte(std::uint8_t byte) {
+char32_t Utf8Reading::highByte(std::uint8_t byte) {
   ++highBytes_;
   const bool continuation = (byte & 0xC0) == 0x80;
   if (partialLength_ > 0 && !continuation) {
@@ -59,30 +61,31 @@ void Utf8Reading::highByte(std::uint8_t byte) {
     const std::size_t length = utf8SequenceLength(byte);
     if (length < 2) {
       malformed(1);
-      return;
+      return noCharacter;
     }
     partial_[0] = byte;
     partialLength_ = 1;
     partialWanted_ = length;
-    return;
+    return noCharacter;
   }
   partial_[partialLength_++] = byte;
-  if (partialLength_ < partialWanted_) return;
+  if (partialLength_ < partialWanted_) return noCharacter;
   const std::size_t length = partialLength_;
   partialLength_ = 0;
   char32_t codePoint = 0;
-  if (decodeUtf8(std::string_view(reinterpret_cast<const char*>(partial_.data()), length), codePoint)) {
-    character(codePoint, length);
-  } else {
+  if (!decodeUtf8(std::string_view(reinterpret_cast<const char*>(partial_.data()), length), codePoint)) {
     malformed(length);
+    return noCharacter;
   }
+  character(codePoint, length);
+  return codePoint;
 }
 
 // A combining mark is text on a letter (e and U+0301 are é), evidence on an ASCII one; any other
 // character by isPcText, and evidence by its length or by the ASCII letters around it.
 void Utf8Reading::character(char32_t codePoint, std::size_t length) {
   ++characters_;
-  formLength_ += cp437FormLength(codePoint);
+  formLength_ += cp437FormFacts(codePoint).length;
   nextIsAsciiLetter(false);
   if (isCombiningMark(codePoint)) {
     if (!previousIsLetter_) ++foreign_;
@@ -120,30 +123,41 @@ void LineJudge::asciiRun(std::string_view run) {
     }
     convert(run);
   } else if (!stopped_) {
-    lastAscii_ = static_cast<std::uint8_t>(run.back());
+    previous_ = static_cast<std::uint8_t>(run.back());
   }
 }
 
 void LineJudge::highByte(std::uint8_t byte) {
-  raw_.highByte(byte);
+  const char32_t character = raw_.highByte(byte);
   if (stopped_) return;
   if (!raw_.readableSoFar()) {
     stopConverting();
     return;
   }
-  if (!converting_) startConverting();
-  const char one = static_cast<char>(byte);
-  convert(std::string_view(&one, 1));
+  if (converting_) {
+    const char one = static_cast<char>(byte);
+    convert(std::string_view(&one, 1));
+    return;
+  }
+  if (character == Utf8Reading::noCharacter) return;  // a sequence under way
+  const Cp437FormFacts form = cp437FormFacts(character);
+  if (form.utf8Lead || isCombiningMark(character)) {
+    startConverting(character);
+  } else if (form.highByte) {
+    stopConverting();  // its PC character starts no UTF-8 sequence: the converted line reads as none
+  } else {
+    previous_ = character;
+  }
 }
 
-// The converter starts with the ASCII byte before the first byte above 7F: a combining mark may
-// join it, and rule 3 looks at it. The bytes before it convert to themselves.
-void LineJudge::startConverting() {
+// The converter starts with the character before, which a combining mark may join and rule 3
+// looks at, and then this one. What stands before them converts to ASCII.
+void LineJudge::startConverting(char32_t character) {
   converting_ = true;
-  if (lastAscii_ >= 0) {
-    const char last = static_cast<char>(lastAscii_);
-    convert(std::string_view(&last, 1));
-  }
+  std::string start;
+  if (previous_ != Utf8Reading::noCharacter) appendUtf8(previous_, start);
+  appendUtf8(character, start);
+  convert(start);
 }
 
 void LineJudge::stopConverting() {
@@ -190,7 +204,7 @@ LineReading LineJudge::endLine() {
     reading.convertedLength = asciiBytes_;
     raw_ = Utf8Reading();
     asciiBytes_ = 0;
-    lastAscii_ = -1;
+    previous_ = Utf8Reading::noCharacter;
     return reading;
   }
   reading.highBytes = raw_.highBytes();
@@ -212,7 +226,7 @@ LineReading LineJudge::endLine() {
   converter_ = Utf8ToCp437();
   converting_ = false;
   stopped_ = false;
-  lastAscii_ = -1;
+  previous_ = Utf8Reading::noCharacter;
   asciiBytes_ = 0;
   return reading;
 }

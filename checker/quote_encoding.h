@@ -39,9 +39,11 @@ bool isPcText(char32_t codePoint);
 class Utf8Reading {
  public:
   void asciiRun(std::uint8_t first, std::uint8_t last);
-  void highByte(std::uint8_t byte);
+  // The character that this byte completes, or noCharacter.
+  char32_t highByte(std::uint8_t byte);
   // The end of the line: a sequence cut by it is malformed.
   void endLine();
+  static constexpr char32_t noCharacter = 0xFFFFFFFF;
 
   bool nonAscii() const { return highBytes_ > 0; }
   bool wellFormed() const { return malformedBytes_ == 0 && partialLength_ == 0; }
@@ -99,10 +101,13 @@ struct LineReading {
   std::uint64_t convertedLength = 0;  // the line's length in PC characters, when readable
 };
 
-// One line judged by all four rules, as its bytes come: read as UTF-8 (rules 1 to 3) and, from
-// its first byte above 7F, turned into PC characters and read again (rule 4), as --fix would turn
-// it, for as long as either reading may still meet the rules: most lines of PC characters show
-// it at their first byte above 7F, most converted lines at their first converted letter.
+// One line judged by all four rules, as its bytes come: read as UTF-8 (rules 1 to 3) and turned
+// into PC characters and read again (rule 4), as --fix would turn it. A converted line can read
+// as UTF-8 only if a byte that starts a UTF-8 sequence (C2 to F4) comes before its first other
+// byte above 7F, so the conversion starts only at a character whose PC form holds such a byte (or
+// at a combining mark, which may join the character before it), with that character before it;
+// a character whose PC form holds another byte above 7F first settles rule 4 at once. The
+// conversion then goes on while either reading may still meet the rules.
 class LineJudge {
  public:
   // ASCII bytes of the line, control bytes included, no line end.
@@ -112,7 +117,7 @@ class LineJudge {
   LineReading endLine();
 
  private:
-  void startConverting();
+  void startConverting(char32_t character);
   void stopConverting();
   void convert(std::string_view bytes);
   void readConverted();
@@ -122,7 +127,7 @@ class LineJudge {
   Utf8ToCp437 converter_;
   bool converting_ = false;
   bool stopped_ = false;  // the line cannot be UTF-8: no need to convert it any further
-  int lastAscii_ = -1;
+  char32_t previous_ = Utf8Reading::noCharacter;  // the character before, for the converter's start
   std::uint64_t asciiBytes_ = 0;
   std::string out_;
 };

@@ -178,17 +178,28 @@ bool hasCp437Form(char32_t codePoint) {
   return codePoint < planeSize && shown->test(codePoint);
 }
 
-std::size_t cp437FormLength(char32_t codePoint) {
-  if (codePoint < firstNonAscii) return 1;
+Cp437FormFacts cp437FormFacts(char32_t codePoint) {
+  const auto factsOf = [](char32_t c) {
+    const Cp437Form form = cp437Form(c);
+    Cp437FormFacts facts;
+    facts.length = form.length;
+    for (const char byte : form.view()) {
+      const auto value = static_cast<std::uint8_t>(byte);
+      facts.highByte = facts.highByte || value >= firstNonAscii;
+      facts.utf8Lead = facts.utf8Lead || (value >= 0xC2 && value <= 0xF4);
+    }
+    return facts;
+  };
+  if (codePoint < firstNonAscii) return Cp437FormFacts{1, false, false};
   // Latin, Greek, Cyrillic, punctuation, symbols and box drawing lie below U+3000.
   constexpr char32_t tabled = 0x3000;
-  if (codePoint >= tabled) return cp437Form(codePoint).length;
-  static const std::unique_ptr<const std::array<std::uint8_t, tabled>> lengths = [] {
-    auto table = std::make_unique<std::array<std::uint8_t, tabled>>();
-    for (char32_t c = 0; c < tabled; ++c) (*table)[c] = cp437Form(c).length;
-    return std::unique_ptr<const std::array<std::uint8_t, tabled>>(std::move(table));
+  if (codePoint >= tabled) return factsOf(codePoint);
+  static const std::unique_ptr<const std::array<Cp437FormFacts, tabled>> table = [&factsOf] {
+    auto facts = std::make_unique<std::array<Cp437FormFacts, tabled>>();
+    for (char32_t c = 0; c < tabled; ++c) (*facts)[c] = factsOf(c);
+    return std::unique_ptr<const std::array<Cp437FormFacts, tabled>>(std::move(facts));
   }();
-  return (*lengths)[codePoint];
+  return (*table)[codePoint];
 }
 
 // Everything goes out through here. A character that becomes nothing at the start of a line

@@ -31,8 +31,15 @@ Cp437Form cp437Form(char32_t codePoint);
 // codes included), or cp437Form gives it a form other than "?" (or none, for the zero-width
 // characters and the combining marks). One look-up in a table made once.
 bool hasCp437Form(char32_t codePoint);
-// The length of cp437Form(codePoint), from a table made once for the characters of text.
-std::size_t cp437FormLength(char32_t codePoint);
+// What cp437Form(codePoint) is made of, from a table made once for the characters of text: its
+// length, whether it holds a byte above 7F, and whether one of those could start a UTF-8 sequence
+// (C2 to F4: the box-drawing, Greek and math glyphs).
+struct Cp437FormFacts {
+  std::uint8_t length = 0;
+  bool highByte = false;
+  bool utf8Lead = false;
+};
+Cp437FormFacts cp437FormFacts(char32_t codePoint);
 // A mark that combines with the character before it (U+0300-U+036F).
 bool isCombiningMark(char32_t codePoint);
 

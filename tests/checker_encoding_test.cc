@@ -301,6 +301,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, LineRules, ::testing::Values(
     LineCase{"rule3MarkOnALetter", "e\xCC\x81t\xC3\xA9", LineKind::utf8},
     LineCase{"rule3BoxDrawingInUtf8", "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90", LineKind::utf8},
     LineCase{"rule4ConvertsIntoUtf8", "Caf\xE2\x94\x9C\xE2\x8C\x90", LineKind::inDoubt},
+    // A box piece, then an e with its accent apart: converted, the two spell \xC3\x82, UTF-8 again.
+    LineCase{"rule4ThroughAComposedLetter", "Caf\xE2\x94\x9C" "e\xCC\x81", LineKind::inDoubt},
     // The same, with letters whose PC characters are no UTF-8: the converted line reads as PC characters.
     LineCase{"rule4ConvertsIntoPcCharacters", "Caf\xE2\x94\x9C\xE2\x8C\x90 \xC3\xA9t\xC3\xA9", LineKind::utf8}));
 // clang-format on
