@@ -6,6 +6,8 @@
 #include <initializer_list>
 
 #include "common/board_lock.h"
+#include "common/dos_path.h"
+#include "common/file_facts.h"
 #include "common/host_files.h"
 
 namespace pithy {
@@ -15,6 +17,10 @@ namespace pithy {
 void checkBoardLock(BoardCheck& check, LockProbe lock) {
   if (lock == LockProbe::heldByFix) {
     check.findings.ok("Board lock: PITHYCHK --fix holds it while it repairs the board.");
+    return;
+  }
+  if (lock == LockProbe::heldByNext) {
+    check.findings.ok("Board lock: PITHYCHK --next holds it while it sets PITHY.IDX.");
     return;
   }
   BoardLock probe;
@@ -34,6 +40,8 @@ void checkBoardLock(BoardCheck& check, LockProbe lock) {
 }
 
 void checkBoard(BoardCheck& check, LockProbe lock) {
+  check.boardFolder = folderOf(hostFullPath(hostPath(configFileName)));
+  check.boardUser = boardUserOf(check.boardFolder);
   for (void (*step)(BoardCheck&) : {checkConfigFile, checkPaths, checkQuoteFile, checkRun}) {
     try {
       step(check);

@@ -18,6 +18,7 @@
 #include "checker/quote_scan.h"
 #include "common/board_files.h"
 #include "common/config_record.h"
+#include "common/file_facts.h"
 
 namespace pithy {
 
@@ -25,14 +26,20 @@ inline constexpr std::string_view backupFileBaseName = "PITHY.BAK";
 
 // The board lock as the check finds it.
 enum class LockProbe {
-  probe,      // try it without waiting and report what was found
-  heldByFix,  // PITHYCHK --fix holds it for the whole repair
+  probe,       // try it without waiting and report what was found
+  heldByFix,   // PITHYCHK --fix holds it for the whole repair
+  heldByNext,  // PITHYCHK --next holds it while it sets PITHY.IDX and checks again
 };
 
 struct BoardCheck {
   explicit BoardCheck(Findings& f) : findings(f) {}
 
   Findings& findings;
+
+  // The board folder's full host name, and the user whose rights the checks are about: the board's
+  // user, the owner of the board folder, whoever runs the check.
+  std::string boardFolder;
+  HostUser boardUser;
 
   // PITHY.CFG. The record as PITHY loads it; for a 4.60 file the record CFGUPDAT makes of it, so
   // the checks go on. loadable is false then: PITHY stops at PITHY.CFG.
@@ -54,6 +61,9 @@ struct BoardCheck {
   // What --fix may repair: the quote file rewritten, the count set.
   bool quoteFileNeedsRewrite = false;
   bool quoteCountStale = false;
+  // --fix leaves quoteCount alone: the quote file holds no quote PITHY can show (no separator
+  // line, or one with nothing after it), so a count made from it would mean nothing.
+  bool quoteCountLeftAlone = false;
 };
 
 void checkConfigFile(BoardCheck& check);

@@ -58,8 +58,10 @@ FixPlan planFix(const BoardCheck& check) {
     plan.expectedCount = check.separators + (plan.rules.addClosingSeparator ? 1 : 0);
     plan.setCount = check.quoteCountStale || plan.expectedCount != check.separators;
   }
-  plan.setCount = plan.setCount && check.config && check.configLoadable && check.quoteFileReadable &&
-                  plan.expectedCount <= largestCount && plan.expectedCount != check.config->quoteCount;
+  // A file that holds no quote PITHY can show gives no count that means anything (run_check.cc).
+  plan.setCount = plan.setCount && !check.quoteCountLeftAlone && check.config && check.configLoadable &&
+                  check.quoteFileReadable && plan.expectedCount <= largestCount &&
+                  plan.expectedCount != check.config->quoteCount;
   return plan;
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "checker/board_check.h"
+#include "checker/rights_text.h"
 #include "common/dos_path.h"
 #include "common/file_facts.h"
 #include "common/host_files.h"
@@ -14,15 +15,16 @@ namespace pithy {
 namespace {
 
 constexpr unsigned highestColour = 15;
-constexpr std::uint16_t lowestUsefulCount = 2;
 constexpr std::size_t quoteDirCapacity = 40;
 
 std::string configSubject() { return std::string(configFileName) + ": "; }
 
 // A PITHY.CFG that the existence probe does not accept, as PITHY and PITHYCFG meet it.
 void reportUnloadable(BoardCheck& check) {
-  const FileFacts facts = fileFacts(hostPath(configFileName));
+  const std::string hostName = hostPath(configFileName);
+  const FileFacts facts = fileFacts(hostName, check.boardUser);
   const std::string subject = configSubject();
+  const HostUser& user = check.boardUser;
   if (facts.kind == FileKind::missing) {
     check.findings.error(
         subject +
@@ -32,12 +34,42 @@ void reportUnloadable(BoardCheck& check) {
     check.findings.error(subject +
                          "a folder, not a file; PITHY stops with \"Unable to locate PITHY.CFG!\". Move the "
                          "folder away and make PITHY.CFG with PITHYCFG.");
-  } else {
+  } else if (facts.heldAgainstReading) {
     check.findings.error(subject +
-                         "this user may not read it; PITHY run as this user stops with \"Unable to locate "
-                         "PITHY.CFG!\" and PITHYCFG ends with Runtime error 5. Let the board's user read it, "
-                         "or run PITHYCHK as that user.");
+                         "another program has PITHY.CFG open and lets no one read it; PITHY stops with "
+                         "\"Unable to locate PITHY.CFG!\" and PITHYCFG ends with Runtime error 5. Close that "
+                         "program before the run.");
+  } else {
+    check.findings.error(
+        subject + whoMayNot(user, FileRight::read, facts) + "; PITHY run as " + userText(user) +
+        " stops with \"Unable to locate PITHY.CFG!\" and PITHYCFG ends with Runtime error 5. " +
+        adviceToLet(user, FileRight::read, facts, facts.target) + ".");
   }
+}
+
+// PITHY only reads PITHY.CFG; PITHYCFG opens it for writing as it starts, and --fix replaces it.
+void checkConfigWritable(BoardCheck& check) {
+  const ReplacementOutlook outlook = replacementOutlook(configFileName, check.boardUser);
+  if (outlook.way != ReplacementOutlook::Way::refused) return;
+  const HostUser& user = check.boardUser;
+  const FileFacts facts = fileFacts(hostPath(configFileName), user);
+  const std::string error = "Runtime error " + std::to_string(outlook.error);
+  std::string what;
+  std::string advice;
+  if (outlook.heldOpen) {
+    what = "another program has PITHY.CFG open and lets no one write it";
+    advice = "Close that program to change the settings";
+  } else if (facts.noWriteBit) {
+    what = "read-only (no write bit)";
+    advice = "Make it writable (" + hostNameForConsole(commandToRestore(FileRight::write, facts.target)) +
+             ") to change the settings";
+  } else {
+    what = whoMayNot(user, FileRight::write, facts);
+    advice = adviceToLet(user, FileRight::write, facts, facts.target);
+  }
+  check.findings.warning(configSubject() + what +
+                         "; PITHY only reads it, but PITHYCFG and PITHYCHK --fix run as " + userText(user) +
+                         " end with " + error + ". " + advice + ".");
 }
 
 std::string attributeText(unsigned attribute) {
@@ -93,15 +125,6 @@ void checkQuoteDir(BoardCheck& check, const ConfigRecord& config) {
   }
 }
 
-void checkQuoteCountRange(BoardCheck& check, const ConfigRecord& config) {
-  if (config.quoteCount >= lowestUsefulCount) return;
-  check.findings.warning(
-      configSubject() + "quoteCount is " + std::to_string(config.quoteCount) +
-      ", below 2; random mode always shows quote 1, and sequential mode starts over only when "
-      "the search runs off the end of the file. Run PITHYCHK --fix, or rescan (R) and save (Q) "
-      "in PITHYCFG.");
-}
-
 // Every value outside what the editor writes, with what the run makes of it.
 void checkValues(BoardCheck& check, const ConfigRecord& config, const StoredTextLengths& lengths) {
   const std::size_t before = check.findings.all().size();
@@ -123,7 +146,6 @@ void checkValues(BoardCheck& check, const ConfigRecord& config, const StoredText
   checkColour(check, "prompt colour", 'J', config.promptColour);
   checkColour(check, "quote colour", 'K', config.quoteColour);
   checkFlag(check, "fancy screens", 'L', config.fancyScreens);
-  checkQuoteCountRange(check, config);
   if (check.findings.all().size() == before) check.findings.ok(configSubject() + "every value is in range.");
 }
 
@@ -169,6 +191,10 @@ void checkConfigFile(BoardCheck& check) {
     reportUnloadable(check);
     return;
   }
+  // Read here, but not by the board's user: its runs stop at the probe; the checks go on.
+  if (!check.boardUser.asksItself && !fileFacts(hostPath(configFileName), check.boardUser).readable) {
+    reportUnloadable(check);
+  }
   const FileFacts facts = fileFacts(hostPath(configFileName));
   const auto record = readFirstRecord(configFileName, configRecordSize, OpenMode::readOnly);
   if (!record) {
@@ -185,12 +211,7 @@ void checkConfigFile(BoardCheck& check) {
   } else {
     check.findings.ok(subject + size + ", release 4.65.");
   }
-  if (facts.kind == FileKind::regular && !facts.writable) {
-    check.findings.warning(
-        subject +
-        "this user may not write it; PITHY only reads it, but PITHYCFG ends with Runtime error "
-        "5. Let the sysop's user write it to change the settings.");
-  }
+  checkConfigWritable(check);
   check.configLoadable = true;
   const std::span<const std::uint8_t, configRecordSize> bytes(record->data(), configRecordSize);
   const ConfigRecord config = decodeConfigRecord(bytes);

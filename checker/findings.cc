@@ -120,4 +120,22 @@ std::string lineList(const std::vector<std::uint64_t>& numbers, std::uint64_t to
   return numberList("line", "lines", numbers, total);
 }
 
+std::string hexText(std::span<const std::uint8_t> bytes) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const std::uint8_t byte : bytes) {
+    if (!text.empty()) text += ' ';
+    text += digits[byte >> 4];
+    text += digits[byte & 0x0F];
+  }
+  return text;
+}
+
+std::string quotedLine(std::string line) {
+  constexpr std::size_t longest = 50;
+  if (line.empty()) return "an empty quote";
+  if (line.size() > longest) line = line.substr(0, longest - 3) + "...";
+  return "\"" + line + "\"";
+}
+
 }  // namespace pithy

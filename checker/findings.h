@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,5 +71,10 @@ std::string printable(std::string_view text);
 std::string quoteList(const std::vector<std::uint64_t>& numbers, std::uint64_t total);
 // "lines 4, 9 and 12" / "line 4", the same way.
 std::string lineList(const std::vector<std::uint64_t>& numbers, std::uint64_t total);
+// Bytes as a table gives them: "28 00".
+std::string hexText(std::span<const std::uint8_t> bytes);
+// A quote's first line as a finding quotes it: in double quotes, cut to 50 characters with "...",
+// or "an empty quote".
+std::string quotedLine(std::string line);
 
 }  // namespace pithy

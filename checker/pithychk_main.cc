@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// PITHYCHK: checks a board as tonight's run of PITHY will meet it, and with --fix repairs what needs
-// no choice. Answers --help and --version.
+// PITHYCHK: checks a board as tonight's run of PITHY will meet it, with --fix repairs what needs no
+// choice, and with --next N sets the quote the next sequential run shows. Answers --help and
+// --version.
 #include <span>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@ namespace {
 
 constexpr pithy::ProgramHelp help{
     .name = "PITHYCHK",
-    .arguments = "[--fix | --after-run [--max-age HOURS] [--log FILE] [--quiet]]",
+    .arguments =
+        "[--fix | --next N | --after-run [--max-age HOURS] [--log FILE]\n"
+        "                [--quiet]]",
     .text =
         "Checks the board in the current folder as tonight's run of PITHY will meet it:\n"
         "PITHY.CFG, where each path lands on this host and whether it may be written,\n"
@@ -29,6 +32,9 @@ constexpr pithy::ProgramHelp help{
         "             PITHY.BAK, or PITHY.B01 to PITHY.B99 when that name is taken), and\n"
         "             quoteCount set as a rescan in PITHYCFG sets it; all or none; then\n"
         "             it checks again.\n"
+        "--next N     sets the quote the next sequential run shows: N goes into\n"
+        "             PITHY.IDX (a 2-byte binary number) under the board lock, when the\n"
+        "             quote file has a quote N; then it checks again.\n"
         "--after-run  looks at what the night's run left, for the schedule to run right\n"
         "             after PITHY: the bulletins and PITHY.IDX written within the last\n"
         "             --max-age hours (2 unless given) and, with --log, the line PITHY\n"
@@ -49,17 +55,19 @@ constexpr pithy::ProgramHelp help{
         "Reads:   PITHY.CFG and PITHY.IDX in the current folder, PITHY.BBS in the\n"
         "         quote folder; with --after-run the bulletins' dates and the log\n"
         "Writes:  nothing; with --fix PITHY.BBS, a backup of it (PITHY.BAK, PITHY.B01,\n"
-        "         ...) and PITHY.CFG\n",
+        "         ...) and PITHY.CFG; with --next PITHY.IDX\n",
     .exitCodes =
         "  0                  all is well\n"
         "  1                  warnings only\n"
         "  2                  an error: tonight's run fails or publishes a wrong\n"
         "                     bulletin; with --after-run, the night failed\n"
-        "  64                 an argument it does not take\n"
-        "  75                 --fix: a PITHY run kept the board busy; nothing was\n"
-        "                     changed\n"
+        "  64                 an argument it does not take; --next N with no quote N\n"
+        "                     or in random mode\n"
+        "  75                 --fix, --next: a PITHY run kept the board busy; nothing\n"
+        "                     was changed\n"
         "  3, 5, 100, 101     --fix: a file it could not write, named with what to do;\n"
-        "                     nothing was changed\n",
+        "                     nothing was changed; --next: an unexpected file error,\n"
+        "                     in one line \"Runtime error N (...)\"\n",
     .whenStopped = "nothing was changed",
 };
 

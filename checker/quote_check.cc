@@ -114,11 +114,14 @@ void checkForm(BoardCheck& check, const QuoteScan& scan) {
   const std::size_t before = findings.all().size();
   const int kinds = (scan.crLf > 0) + (scan.lfAlone > 0) + (scan.crAlone > 0);
   if (kinds > 1) {
-    findings.warning(
-        subject + "mixed line ends (" + std::to_string(scan.crLf) + " CR LF, " +
-        std::to_string(scan.lfAlone) + " line feed alone, " + std::to_string(scan.crAlone) +
-        " carriage return alone); PITHY reads each as a line end, so CR CR LF gives an empty line "
-        "more. Run PITHYCHK --fix to make them all CR LF.");
+    findings.warning(subject + "mixed line ends (" + std::to_string(scan.crLf) + " CR LF, " +
+                     std::to_string(scan.lfAlone) + " line feed alone, " + std::to_string(scan.crAlone) +
+                     " carriage return alone); PITHY reads each as a line end" +
+                     (scan.crCrLf == 0   ? std::string()
+                      : scan.crCrLf == 1 ? std::string(", so its CR CR LF gives an empty line more")
+                                         : ", so each of its " + std::to_string(scan.crCrLf) +
+                                               " CR CR LF gives an empty line more") +
+                     ". Run PITHYCHK --fix to make them all CR LF.");
     check.quoteFileNeedsRewrite = true;
   }
   if (scan.byteOrderMarkDroppable()) {
@@ -197,10 +200,10 @@ void checkLines(BoardCheck& check, const QuoteScan& scan) {
   const std::string counted = converted ? " as PC characters" : "";
   const std::size_t before = findings.all().size();
   if (cut.lines > 0) {
-    findings.error(subject + plural(cut.lines, "quote line is", "quote lines are") +
-                   " longer than 80 characters" + counted + " (the first on " + placeText(cut.first) + ", " +
-                   std::to_string(cut.firstValue) +
-                   "); the bulletins show only the first 80. Break them into lines of at most 79.");
+    findings.error(
+        subject + plural(cut.lines, "quote line is", "quote lines are") + " longer than 80 characters" +
+        counted + " (the first on " + placeText(cut.first) + ", is " + std::to_string(cut.firstValue) +
+        " characters long); the bulletins show only the first 80. Break them into lines of at most 79.");
   }
   if (wraps.lines > 0) {
     findings.warning(subject + plural(wraps.lines, "quote line is", "quote lines are") +
@@ -210,7 +213,7 @@ void checkLines(BoardCheck& check, const QuoteScan& scan) {
   }
   if (scan.controls.lines > 0) {
     findings.warning(subject + plural(scan.controls.lines, "quote line holds", "quote lines hold") +
-                     " control bytes (the first on " + placeText(scan.controls.first) + ", " +
+                     " control bytes (the first on " + placeText(scan.controls.first) + ", holds " +
                      byteName(scan.controls.firstValue) +
                      "); the bulletins pass them on and a caller's terminal acts on them. Remove them unless "
                      "they are meant as terminal codes.");

@@ -164,9 +164,12 @@ class QuoteScanner {
       pendingCarriageReturn_ = false;
       if (kind == lfByte) {
         ++scan_.crLf;
+        if (carriageReturnAloneBefore_) ++scan_.crCrLf;
+        carriageReturnAloneBefore_ = false;
         return true;
       }
       ++scan_.crAlone;
+      carriageReturnAloneBefore_ = kind == crByte;
     }
     switch (kind) {
       case ctrlZByte:
@@ -330,6 +333,7 @@ class QuoteScanner {
   std::uint64_t quote_ = 0;
   bool quoteHasText_ = false;
   bool pendingCarriageReturn_ = false;
+  bool carriageReturnAloneBefore_ = false;  // the pending carriage return follows one alone
   bool textEnded_ = false;
   bool atLineStartBehindCtrlZ_ = false;
   std::size_t bomMatched_ = 0;

@@ -71,6 +71,7 @@ struct QuoteScan {
   std::uint64_t crLf = 0;
   std::uint64_t lfAlone = 0;
   std::uint64_t crAlone = 0;
+  std::uint64_t crCrLf = 0;  // a carriage return alone right before a CR LF: an empty line more
 
   std::uint64_t lines = 0;  // as readQuoteLine gives them: an empty file has one empty line
   std::uint64_t separators = 0;

@@ -103,10 +103,13 @@ inline constexpr unsigned inUsePatienceMillis = 1000;
 ReplacementOutlook replacementOutlook(std::string_view dosName);
 ReplacementOutlook replacementOutlook(std::string_view dosName, const HostUser& user);
 
-// The host's own command that gives a file back its write right ("chmod u+w NAME", "attrib -r
-// NAME"), and, where the host keeps owners, the one that gives a file to a user ("chown
-// bbs:bbs NAME"); empty where it keeps none.
-std::string commandToMakeWritable(const std::string& hostName);
+// The host's own commands for a sysop who gives the board's user a right back: the one that
+// gives the owner of a file the right to read or write it ("chmod u+w NAME"; on Windows
+// "attrib -r NAME" for writing, as the read-only mark is what refuses it there, and none for
+// reading), and where the host keeps owners the one that gives a file to a user ("chown bbs:bbs
+// NAME"; none on Windows). Names are quoted as the host's shell needs them.
+enum class FileRight { read, write };
+std::string commandToRestore(FileRight right, const std::string& hostName);
 std::string commandToGiveTo(const HostUser& user, const std::string& hostName);
 
 // A host name as code page 437 text, for the console: the host's own encoding of names (UTF-8 on

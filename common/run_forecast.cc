@@ -44,9 +44,16 @@ RunStop stopAt(const RuntimeError& error) {
   return stop;
 }
 
+// The existence probe (fileExists) as the run's user meets it.
+bool runFinds(std::string_view dosName, const HostUser& runAs) {
+  if (runAs.asksItself) return fileExists(dosName);
+  const FileFacts facts = fileFacts(hostPath(dosName), runAs);
+  return (facts.kind == FileKind::regular || facts.kind == FileKind::device) && facts.readable;
+}
+
 // The replacement of a file the run writes; true when it stops the run, which `forecast` then says.
-bool stopsTheRun(RunForecast& forecast, std::string_view fileName) {
-  const ReplacementOutlook outlook = replacementOutlook(fileName);
+bool stopsTheRun(RunForecast& forecast, std::string_view fileName, const HostUser& runAs) {
+  const ReplacementOutlook outlook = replacementOutlook(fileName, runAs);
   if (outlook.way != ReplacementOutlook::Way::refused) return false;
   forecast.ending = RunForecast::Ending::runtimeError;
   forecast.stop = stopAt(fileName, outlook.error, outlook.target, outlook.heldOpen);
@@ -55,20 +62,22 @@ bool stopsTheRun(RunForecast& forecast, std::string_view fileName) {
 }
 
 // PITHY.IDX at start-up: a file the probe does not find is written with 1 and read back.
-bool readIndex(RunForecast& forecast) {
+bool readIndex(RunForecast& forecast, const HostUser& runAs) {
   try {
-    forecast.index = readIndexAtStart();
+    forecast.index = runAs.asksItself                 ? readIndexAtStart()
+                     : runFinds(indexFileName, runAs) ? IndexAtStart{false, readIndexValue()}
+                                                      : IndexAtStart{true, 1};
   } catch (const RuntimeError& error) {
     forecast.ending = RunForecast::Ending::runtimeError;
     forecast.stop = stopAt(error);
     return false;
   }
   if (!forecast.index.made) return true;
-  if (stopsTheRun(forecast, indexFileName)) return false;
+  if (stopsTheRun(forecast, indexFileName, runAs)) return false;
   // Something stands under the name that the probe could not read: the file written over it
   // keeps what kept the probe out (its permissions, another program's hold), and the read fails.
   if (nameIsTaken(indexFileName)) {
-    const FileFacts facts = fileFacts(hostPath(indexFileName));
+    const FileFacts facts = fileFacts(hostPath(indexFileName), runAs);
     forecast.ending = RunForecast::Ending::runtimeError;
     forecast.stop =
         stopAt(indexFileName, errorAccessDenied, hostPath(indexFileName), facts.heldAgainstReading);
@@ -112,10 +121,10 @@ QuoteForecast forecastFallback(std::string_view quoteFileName, std::size_t lines
 
 unsigned randomDraws(std::uint16_t quoteCount) { return std::max<unsigned>(quoteCount, 1); }
 
-RunForecast forecastRun(unsigned randomDraw, std::size_t linesKept) {
+RunForecast forecastRun(unsigned randomDraw, std::size_t linesKept, const HostUser& runAs) {
   RunForecast forecast;
   try {
-    forecast.config = loadRunConfig();
+    if (runFinds(configFileName, runAs)) forecast.config = loadRunConfig();
   } catch (const RuntimeError& error) {
     forecast.ending = RunForecast::Ending::runtimeError;
     forecast.stop = stopAt(error);
@@ -130,16 +139,16 @@ RunForecast forecastRun(unsigned randomDraw, std::size_t linesKept) {
   }
   normaliseQuoteDir(config);
   forecast.quoteFileName = quoteFileNameOf(config);
-  if (!fileExists(forecast.quoteFileName)) {
+  if (!runFinds(forecast.quoteFileName, runAs)) {
     forecast.ending = RunForecast::Ending::stopsAtStartUp;
     forecast.startUpMessage = quoteFileMissingMessage;
     return forecast;
   }
   forecast.sequential = !static_cast<bool>(config.randomPick);
-  if (forecast.sequential && !readIndex(forecast)) return forecast;
+  if (forecast.sequential && !readIndex(forecast, runAs)) return forecast;
   for (const std::string_view bulletin :
        {config.ansiPath.view(), config.asciiPath.view(), config.avatarPath.view()}) {
-    if (stopsTheRun(forecast, bulletin)) return forecast;
+    if (stopsTheRun(forecast, bulletin, runAs)) return forecast;
   }
   const std::uint16_t quoteNumber = forecast.sequential
                                         ? sequentialQuoteNumber(forecast.index.value)
@@ -152,7 +161,7 @@ RunForecast forecastRun(unsigned randomDraw, std::size_t linesKept) {
     return forecast;
   }
   if (forecast.sequential) {
-    if (stopsTheRun(forecast, indexFileName)) return forecast;
+    if (stopsTheRun(forecast, indexFileName, runAs)) return forecast;
     const auto taken = static_cast<std::int16_t>(forecast.quote.ranOffTheEnd ? 1 : quoteNumber);
     forecast.nextIndex = nextIndexValue(taken, config.quoteCount);
   }

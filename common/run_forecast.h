@@ -78,8 +78,10 @@ struct RunForecast {
 
 // Works out tonight's run. In random mode the run draws from 0 to quoteCount - 1 (0 alone for a
 // count of 0); `randomDraw` stands for that draw (taken modulo the draws there are). Nothing is
-// written; the quote file and PITHY.IDX are read.
-RunForecast forecastRun(unsigned randomDraw = 0, std::size_t linesKept = allQuoteLines);
+// written; the quote file and PITHY.IDX are read. The run is the one `runAs` starts (by default
+// the user who asks): what it may read and replace is that user's.
+RunForecast forecastRun(unsigned randomDraw = 0, std::size_t linesKept = allQuoteLines,
+                        const HostUser& runAs = HostUser{});
 
 // The numbers a random run can draw: 0 to this less one; a draw of 0 and of 1 both give quote 1.
 unsigned randomDraws(std::uint16_t quoteCount);

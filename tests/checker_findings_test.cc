@@ -88,9 +88,13 @@ INSTANTIATE_TEST_SUITE_P(ConfigFile, CheckerFinding, ::testing::Values(
         "backslash; PITHY cannot add one and looks for " + std::string(40, 'Q') + "PITHY.BBS. Enter a shorter "
         "folder in PITHYCFG (D).", 2},
     FindingCase{"countBelowTwo", [](CheckerBoard& b) { quotes(b, "*\r\nThe only quote.\r\n*\r\n", 1); },
-        Mark::warning, "PITHY.CFG: quoteCount is 1, below 2; random mode always shows quote 1, and sequential mode "
-        "starts over only when the search runs off the end of the file. Run PITHYCHK --fix, or rescan (R) and "
-        "save (Q) in PITHYCFG.", 1},
+        Mark::warning, "PITHY.CFG: quoteCount is 1, but a rescan counts 2; the search for quote 2 runs off the end "
+        "of the file in 1 run after tonight's: that run prints \"End of the Quote File Reached!  Resetting to Quote "
+        "#1\" and shows \"The only quote.\" instead. Run PITHYCHK --fix, or rescan (R) and save (Q) in PITHYCFG.", 1},
+    FindingCase{"countOneWithoutTheClosingLine", [](CheckerBoard& b) { quotes(b, "*\r\nThe only quote.\r\n", 1); },
+        Mark::warning, "PITHY.CFG: quoteCount is 1, as a rescan counts the quote file, below 2; random mode always "
+        "shows quote 1, and sequential mode starts over only when the search runs off the end of the file. Run "
+        "PITHYCHK --fix, which adds the separator line after the last quote and counts again.", 1},
     FindingCase{"flagNeitherZeroNorOne", [](CheckerBoard& b) { setConfig(b, [](ConfigRecord& c) { c.pausePrompt = Flag::fromByte(7); }); },
         Mark::warning, "PITHY.CFG: the pause prompt byte is 7, neither 0 nor 1; the programs take it as yes. Set it "
         "again in PITHYCFG (F).", 1},
@@ -110,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, CheckerFinding, ::testing::Values(
           b.dir.write("PITHY.ASC", "yesterday");
           std::filesystem::permissions(b.dir / "PITHY.ASC", std::filesystem::perms::owner_read); },
         Mark::error, "ASCII bulletin PITHY.ASC = {dir}PITHY.ASC: read-only (no write bit); PITHY ends with Runtime "
-        "error 5. Make it writable (chmod u+w), or enter another path in PITHYCFG (B).", 2},
+        "error 5. Make it writable ({u+w:PITHY.ASC}), or enter another path in PITHYCFG (B).", 2},
     FindingCase{"bulletinIsAFolder", [](CheckerBoard& b) { std::filesystem::create_directory(b.dir / "PITHY.AVT"); },
         Mark::error, "Avatar bulletin PITHY.AVT = {dir}PITHY.AVT: a folder; PITHY ends with Runtime error 5. Move the "
         "folder away, or enter another path in PITHYCFG (C).", 2},
@@ -142,7 +146,10 @@ INSTANTIATE_TEST_SUITE_P(QuoteFile, CheckerFinding, ::testing::Values(
         Mark::ok, "PITHY.BBS: carriage returns alone as line ends, plain ASCII.", 0},
     FindingCase{"mixedLineEnds", [](CheckerBoard& b) { quotes(b, "*\r\nFirst.\n*\rSecond.\r\r\n*\r\n", 3); },
         Mark::warning, "PITHY.BBS: mixed line ends (3 CR LF, 1 line feed alone, 2 carriage return alone); PITHY "
-        "reads each as a line end, so CR CR LF gives an empty line more. Run PITHYCHK --fix to make them all CR LF.", 1},
+        "reads each as a line end, so its CR CR LF gives an empty line more. Run PITHYCHK --fix to make them all CR LF.", 1},
+    FindingCase{"mixedLineEndsWithoutCrCrLf", [](CheckerBoard& b) { quotes(b, "*\r\nFirst.\n*\rSecond.\r\n*\r\n", 3); },
+        Mark::warning, "PITHY.BBS: mixed line ends (3 CR LF, 1 line feed alone, 1 carriage return alone); PITHY "
+        "reads each as a line end. Run PITHYCHK --fix to make them all CR LF.", 1},
     FindingCase{"byteOrderMark", [](CheckerBoard& b) { quotes(b, "\xEF\xBB\xBF*\r\nFirst.\r\n*\r\nSecond.\r\n*\r\n", 3); },
         Mark::warning, "PITHY.BBS: starts with a UTF-8 byte-order mark; PITHY passes over it, but it marks a file "
         "saved as UTF-8. Run PITHYCHK --fix to drop it.", 1},
@@ -157,14 +164,14 @@ INSTANTIATE_TEST_SUITE_P(QuoteFile, CheckerFinding, ::testing::Values(
     FindingCase{"ctrlZAtTheEnd", [](CheckerBoard& b) { quotes(b, "*\r\nFirst.\r\n*\r\n\x1A", 2); },
         Mark::ok, "PITHY.BBS: CR LF line ends, plain ASCII, a Ctrl-Z at the end.", 0},
     FindingCase{"lineLongerThan80", [](CheckerBoard& b) { quotes(b, "*\r\nFirst.\r\n*\r\n" + eightyLetters + "y\r\n*\r\n", 3); },
-        Mark::error, "PITHY.BBS: 1 quote line is longer than 80 characters (the first on line 4, quote 2, 81); the "
+        Mark::error, "PITHY.BBS: 1 quote line is longer than 80 characters (the first on line 4, quote 2, is 81 characters long); the "
         "bulletins show only the first 80. Break them into lines of at most 79.", 2},
     FindingCase{"lineOf80", [](CheckerBoard& b) { quotes(b, "*\r\n" + eightyLetters + "\r\n" + eightyLetters + "\r\n*\r\n", 2); },
         Mark::warning, "PITHY.BBS: 2 quote lines are 80 characters long (the first on line 2, quote 1); the ANSI and "
         "Avatar bulletins put a blank before each, so they wrap on a caller's 80-column screen. Keep quote lines to "
         "79 characters.", 1},
     FindingCase{"escapeInAQuote", [](CheckerBoard& b) { quotes(b, "*\r\nFirst.\r\n*\r\n\x1B[5mBlink\r\n*\r\n", 3); },
-        Mark::warning, "PITHY.BBS: 1 quote line holds control bytes (the first on line 4, quote 2, ESC (1B)); the "
+        Mark::warning, "PITHY.BBS: 1 quote line holds control bytes (the first on line 4, quote 2, holds ESC (1B)); the "
         "bulletins pass them on and a caller's terminal acts on them. Remove them unless they are meant as terminal "
         "codes.", 1},
     FindingCase{"emptyQuotes", [](CheckerBoard& b) { quotes(b, "*\r\nFirst.\r\n*\r\n*\r\n  \r\n*\r\nFourth.\r\n*\r\n", 5); },
@@ -190,25 +197,29 @@ INSTANTIATE_TEST_SUITE_P(QuoteCount, CheckerFinding, ::testing::Values(
     FindingCase{"matches", [](CheckerBoard&) {}, Mark::ok, "PITHY.CFG: quoteCount is 4, as a rescan counts the quote file.", 0},
     FindingCase{"aboveTheFileSequential", [](CheckerBoard& b) { setConfig(b, [](ConfigRecord& c) { c.quoteCount = 10; }); },
         Mark::warning, "PITHY.CFG: quoteCount is 10, but a rescan counts 4; the search for quote 4 runs off the end of "
-        "the file in 3 runs after tonight's: PITHY then shows \"First quote.\" instead and asks for a rescan. Run "
-        "PITHYCHK --fix, or rescan (R) and save (Q) in PITHYCFG.", 1},
+        "the file in 3 runs after tonight's: that run prints \"End of the Quote File Reached!  Resetting to Quote #1\" "
+        "and shows \"First quote.\" instead. Run PITHYCHK --fix, or rescan (R) and save (Q) in PITHYCFG.", 1},
     FindingCase{"aboveTheFileRandom", [](CheckerBoard& b) { setConfig(b, [](ConfigRecord& c) { c.quoteCount = 10; c.randomPick = true; }); },
         Mark::warning, "PITHY.CFG: quoteCount is 10, but a rescan counts 4; 6 of the 10 draws of a run search beyond "
-        "the end of the file: PITHY then shows \"First quote.\" instead and asks for a rescan. Run PITHYCHK --fix, or "
-        "rescan (R) and save (Q) in PITHYCFG.", 1},
+        "the end of the file: such a run shows \"First quote.\" instead, asks for a rescan and sounds its error tone. "
+        "Run PITHYCHK --fix, or rescan (R) and save (Q) in PITHYCFG.", 1},
     FindingCase{"randomWithNoSeparator", [](CheckerBoard& b) {
           quotes(b, "Only words.\r\n", 1);
           setConfig(b, [](ConfigRecord& c) { c.randomPick = true; }); }, Mark::warning,
-        "PITHY.CFG: quoteCount is 1, but a rescan counts 0; 1 of the 1 draws of a run search beyond the end of the "
-        "file: PITHY then shows \"Only words.\" instead and asks for a rescan. Run PITHYCHK --fix, or rescan (R) "
-        "and save (Q) in PITHYCFG.", 2},
+        "PITHY.CFG: quoteCount is 1, but a rescan counts 0; the quote file holds no quote PITHY can show, so every "
+        "run runs off its end and shows \"Only words.\" instead. Write the quotes, a line \"*\" before each and one "
+        "after the last; PITHYCHK --fix leaves the count alone until then.", 2},
+    FindingCase{"noQuotesAndAFittingCount", [](CheckerBoard& b) { quotes(b, "Only words.\r\n", 0); }, Mark::warning,
+        "PITHY.CFG: quoteCount is 0, as a rescan counts the quote file; the quote file holds no quote PITHY can show, "
+        "so every run runs off its end and shows \"Only words.\" instead. Write the quotes, a line \"*\" before each "
+        "and one after the last.", 2},
     FindingCase{"belowTheFile", [](CheckerBoard& b) { setConfig(b, [](ConfigRecord& c) { c.quoteCount = 2; }); },
         Mark::warning, "PITHY.CFG: quoteCount is 2, but a rescan counts 4; quotes 2 to 3 are never shown. Run "
         "PITHYCHK --fix, or rescan (R) and save (Q) in PITHYCFG.", 1},
     FindingCase{"fallbackPublishesNothing", [](CheckerBoard& b) { quotes(b, "\r\n*\r\nFirst.\r\n*\r\n", 9); },
         Mark::error, "PITHY.CFG: quoteCount is 9, but a rescan counts 2; the search for quote 2 runs off the end of "
-        "the file in 1 run after tonight's: PITHY then publishes an empty quote and asks for a rescan. Run PITHYCHK "
-        "--fix, or rescan (R) and save (Q) in PITHYCFG.", 2}));
+        "the file in 1 run after tonight's: that run prints \"End of the Quote File Reached!  Resetting to Quote #1\" "
+        "and publishes an empty quote. Run PITHYCHK --fix, or rescan (R) and save (Q) in PITHYCFG.", 2}));
 
 INSTANTIATE_TEST_SUITE_P(Run, CheckerFinding, ::testing::Values(
     FindingCase{"sequentialFirstNight", [](CheckerBoard&) {}, Mark::ok,
@@ -223,16 +234,25 @@ INSTANTIATE_TEST_SUITE_P(Run, CheckerFinding, ::testing::Values(
           b.dir.write("PITHY.IDX", hexBytes("07 00"));
           setConfig(b, [](ConfigRecord& c) { c.quoteCount = 10; }); }, Mark::warning,
         "Run: sequential mode; PITHY.IDX holds 7, so tonight's run searches for quote 7, which the file does not "
-        "reach; PITHY then shows \"First quote.\" instead, asks for a rescan and sounds its error tone. Run PITHYCHK "
-        "--fix, or rescan (R) and save (Q) in PITHYCFG.", 1},
+        "reach; it prints \"End of the Quote File Reached!  Resetting to Quote #1\" and shows \"First quote.\" "
+        "instead, and PITHY.IDX then holds 2. Run PITHYCHK --fix, or rescan (R) and save (Q) in PITHYCFG.", 1},
+    FindingCase{"indexBeyondTheFile", [](CheckerBoard& b) { b.dir.write("PITHY.IDX", hexBytes("07 00")); }, Mark::warning,
+        "Run: sequential mode; PITHY.IDX holds 7, so tonight's run searches for quote 7, which the file does not "
+        "reach; it prints \"End of the Quote File Reached!  Resetting to Quote #1\" and shows \"First quote.\" "
+        "instead, and PITHY.IDX then holds 2. Run PITHYCHK --next N to choose the quote the next run shows (quotes "
+        "1 to 3).", 1},
     FindingCase{"tonightsQuoteIsEmpty", [](CheckerBoard& b) {
           quotes(b, "*\r\nFirst.\r\n*\r\n*\r\nThird.\r\n*\r\n", 4);
           b.dir.write("PITHY.IDX", hexBytes("02 00")); }, Mark::error,
         "Run: sequential mode; PITHY.IDX holds 2, so tonight's run takes quote 2, which is empty; the bulletins get no "
         "quote. Write the quote, or remove its separator line.", 2},
     FindingCase{"indexTooShort", [](CheckerBoard& b) { b.dir.write("PITHY.IDX", hexBytes("03")); }, Mark::error,
-        "PITHY.IDX: Runtime error 100 (read past end of file: PITHY.IDX = {dir}PITHY.IDX); PITHY ends the same "
-        "way. Delete it; the next run makes it again and starts at quote 1.", 2},
+        "PITHY.IDX: 1 byte, too short for the 2-byte binary number of the next quote; PITHY ends with Runtime error 100 (read "
+        "past end of file: PITHY.IDX = {dir}PITHY.IDX). Run PITHYCHK --next N to choose the quote the next run shows "
+        "(quotes 1 to 3).", 2},
+    FindingCase{"indexAsText", [](CheckerBoard& b) { b.dir.write("PITHY.IDX", "3\r\n"); }, Mark::warning,
+        "PITHY.IDX: 3 bytes, the text \"3\", where PITHY keeps the number of the next quote as a 2-byte binary number, low byte first "
+        "(03 00 for quote 3); PITHY reads 3379 from it. Run PITHYCHK --next 3 to have the next run show quote 3.", 1},
     FindingCase{"random", [](CheckerBoard& b) { setConfig(b, [](ConfigRecord& c) { c.randomPick = true; }); }, Mark::ok,
         "Run: random mode; each run picks one of quotes 1 to 3 (quote 1 comes up twice as often as the others).", 0},
     FindingCase{"randomWithASmallCount", [](CheckerBoard& b) {
@@ -315,9 +335,10 @@ TEST(CheckerRun, AnArgumentItDoesNotTakeEndsWith64) {
   CheckerBoard board;
   const CheckerRun run = board.check({"--fox"});
   EXPECT_EQ(run.exitCode, 64);
-  EXPECT_EQ(run.lines, (std::vector<std::string>{"PITHYCHK: unknown argument \"--fox\"; it takes --fix, "
-                                                 "--after-run, --help and --version, in a board "
-                                                 "folder."}));
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{
+                "PITHYCHK: unknown argument \"--fox\"; it takes --fix, --next N, --after-run, --help and "
+                "--version, in a board folder."}));
 }
 
 }  // namespace

@@ -90,9 +90,9 @@ TEST_P(CheckerAsNobody, SaysWhatThisUserMayDo) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Permissions, CheckerAsNobody, ::testing::Values(
     PosixCase{"readOnlyFolderNoBulletinYet", [](CheckerBoard& b) { setMode(b, "", 0555); }, Mark::error,
-        "ANSI bulletin PITHY.ANS = {dir}PITHY.ANS: its folder {folder} takes no new file from this user; PITHY run as "
-        "this user ends with Runtime error 5. Let the board's user write there, or run PITHYCHK as that user, or enter "
-        "another path in PITHYCFG (A).", 2},
+        "ANSI bulletin PITHY.ANS = {dir}PITHY.ANS: its folder {folder} takes no new file from user nobody; PITHY run as "
+        "user nobody ends with Runtime error 5. Let user nobody write there (chmod u+w {folder}), or enter another "
+        "path in PITHYCFG (A).", 2},
     PosixCase{"readOnlyFolderWritableBulletin", [](CheckerBoard& b) {
           b.dir.write("PITHY.ASC", "yesterday");
           testing::giveToUnprivilegedUser(b.dir / "PITHY.ASC");
@@ -103,24 +103,25 @@ INSTANTIATE_TEST_SUITE_P(Permissions, CheckerAsNobody, ::testing::Values(
           setMode(b, "PITHY.AVT", 0644);
           giveToRoot(b, "PITHY.AVT");
           setMode(b, "", 0555); }, Mark::error,
-        "Avatar bulletin PITHY.AVT = {dir}PITHY.AVT: neither it nor its folder {folder} may be written by this user; "
-        "PITHY run as this user ends with Runtime error 5. Let the board's user write there, or run PITHYCHK as that "
-        "user, or enter another path in PITHYCFG (C).", 2},
+        "Avatar bulletin PITHY.AVT = {dir}PITHY.AVT: neither it nor its folder {folder} may be written by user nobody; "
+        "PITHY run as user nobody ends with Runtime error 5. Let user nobody write there (chmod u+w {folder}), or "
+        "enter another path in PITHYCFG (C).", 2},
     PosixCase{"bulletinOfAnother", [](CheckerBoard& b) {
           b.dir.write("PITHY.ANS", "yesterday");
           setMode(b, "PITHY.ANS", 0644);
           giveToRoot(b, "PITHY.ANS"); }, Mark::error,
-        "ANSI bulletin PITHY.ANS = {dir}PITHY.ANS: this user may not write it; PITHY run as this user ends with "
-        "Runtime error 5. Run PITHY and PITHYCHK as the board's user, or let this user write it.", 2},
+        "ANSI bulletin PITHY.ANS = {dir}PITHY.ANS: root's file, which user nobody may not write; PITHY run as user "
+        "nobody ends with Runtime error 5. Give it to user nobody: chown nobody:{group} {dir}PITHY.ANS.", 2},
     PosixCase{"quoteFileUnreadable", [](CheckerBoard& b) { setMode(b, "PITHY.BBS", 0200); }, Mark::error,
-        "Quote file .\\PITHY.BBS = {dir}PITHY.BBS: this user may not read it; PITHY run as this user stops with "
-        "\"Unable to locate PITHY.BBS!\". Let the board's user read it, or run PITHYCHK as that user.", 2},
+        "Quote file .\\PITHY.BBS = {dir}PITHY.BBS: user nobody may not read it; PITHY run as user nobody stops with "
+        "\"Unable to locate PITHY.BBS!\". Let user nobody read it: chmod u+r {dir}PITHY.BBS.", 2},
     PosixCase{"configUnreadable", [](CheckerBoard& b) { setMode(b, "PITHY.CFG", 0200); }, Mark::error,
-        "PITHY.CFG: this user may not read it; PITHY run as this user stops with \"Unable to locate PITHY.CFG!\" and "
-        "PITHYCFG ends with Runtime error 5. Let the board's user read it, or run PITHYCHK as that user.", 2},
+        "PITHY.CFG: user nobody may not read it; PITHY run as user nobody stops with \"Unable to locate PITHY.CFG!\" "
+        "and PITHYCFG ends with Runtime error 5. Let user nobody read it: chmod u+r {dir}PITHY.CFG.", 2},
     PosixCase{"configOfAnother", [](CheckerBoard& b) { giveToRoot(b, "PITHY.CFG"); setMode(b, "PITHY.CFG", 0644); },
-        Mark::warning, "PITHY.CFG: this user may not write it; PITHY only reads it, but PITHYCFG ends with Runtime "
-        "error 5. Let the sysop's user write it to change the settings.", 1}));
+        Mark::warning, "PITHY.CFG: root's file, which user nobody may not write; PITHY only reads it, but PITHYCFG and "
+        "PITHYCHK --fix run as user nobody end with Runtime error 5. Give it to user nobody: chown nobody:{group} "
+        "{dir}PITHY.CFG.", 1}));
 // clang-format on
 
 class CheckerLinks : public ::testing::TestWithParam<PosixCase> {};
@@ -160,13 +161,15 @@ INSTANTIATE_TEST_SUITE_P(Links, CheckerLinks, ::testing::Values(
           b.dir.write("PITHY.ASC", "yesterday");
           fs::create_symlink("PITHY.ASC", b.dir / "PITHY.AVT"); }, Mark::error,
         "ASCII bulletin and Avatar bulletin land on one file, {dir}PITHY.ASC; the one put in place last replaces the "
-        "other. Give each its own path in PITHYCFG (B, C).", 2},
+        "other. The two paths are two names of one file (a symbolic link); remove the name {dir}PITHY.AVT so that "
+        "PITHY makes a file of its own there, or enter another path in PITHYCFG (B, C).", 2},
     PosixCase{"device", [](CheckerBoard& b) { setAnsiPath(b, "/dev/null"); }, Mark::warning,
         "ANSI bulletin /dev/null = /dev/null: a device, not a file; PITHY writes into it and nothing is kept. Leave it "
         "so if that is meant, or enter another path in PITHYCFG (A).", 1},
     PosixCase{"pipe", [](CheckerBoard& b) { ::mkfifo((b.dir / "PITHY.ANS").c_str(), 0644); }, Mark::error,
-        "ANSI bulletin PITHY.ANS = {dir}PITHY.ANS: a pipe or socket, not a file; PITHY would wait on it. Remove it, or "
-        "enter another path in PITHYCFG (A).", 2}));
+        "ANSI bulletin PITHY.ANS = {dir}PITHY.ANS: a named pipe, not a file; PITHY opens it without waiting and ends "
+        "with Runtime error 5 unless a program is reading the pipe just then (that program gets the bulletin, and no "
+        "file is kept). Remove it, or enter another path in PITHYCFG (A).", 2}));
 // clang-format on
 
 ProgramRun runChecker(const CheckerBoard& board, std::vector<std::string> arguments = {}) {
@@ -199,15 +202,15 @@ TEST(CheckerProgram, ExitStatusIsAMonitoringChecks) {
   EXPECT_EQ(runChecker(board).exitCode, 2);
   const ProgramRun wrong = runChecker(board, {"-x"});
   EXPECT_EQ(wrong.exitCode, 64);
-  EXPECT_EQ(
-      wrong.lines(),
-      (std::vector<std::string>{
-          "PITHYCHK: unknown argument \"-x\"; it takes --fix, --after-run, --help and --version, in a board "
-          "folder."}));
+  EXPECT_EQ(wrong.lines(),
+            (std::vector<std::string>{
+                "PITHYCHK: unknown argument \"-x\"; it takes --fix, --next N, --after-run, --help and "
+                "--version, in a board folder."}));
   const ProgramRun help = runChecker(board, {"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.output.starts_with(
-      "Usage: PITHYCHK [--fix | --after-run [--max-age HOURS] [--log FILE] [--quiet]]\n"))
+      "Usage: PITHYCHK [--fix | --next N | --after-run [--max-age HOURS] [--log FILE]\n"
+      "                [--quiet]]\n"))
       << help.output;
   EXPECT_TRUE(runChecker(board, {"--version"}).output.starts_with("PITHYCHK 4.65\n"));
 }

@@ -68,11 +68,29 @@ std::string replaced(std::string_view text, std::string_view mark, std::string_v
   }
 }
 
+// "{u+w:NAME}": the host's command that makes NAME in the board folder writable again.
+std::string withCommands(const CheckerBoard& board, std::string text) {
+  constexpr std::string_view mark = "{u+w:";
+  for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
+    const std::size_t end = text.find('}', at);
+    const std::string name = text.substr(at + mark.size(), end - at - mark.size());
+    CurrentDirectory here(board.dir.path());
+    const std::string full = hostFullPath(hostPath(name));
+    text.replace(at, end + 1 - at, hostNameForConsole(commandToRestore(FileRight::write, full)));
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string inBoard(const CheckerBoard& board, std::string_view text) {
   const std::string folder = board.folder();
-  return replaced(replaced(text, "{dir}", folder), "{/}", folder.substr(folder.size() - 1));
+  const std::string folderAlone = folder.substr(0, folder.size() - 1);
+  std::string out = replaced(replaced(text, "{dir}", folder), "{/}", folder.substr(folder.size() - 1));
+  const HostUser user = boardUserOf(folderAlone);
+  out = replaced(replaced(out, "{folder}", folderAlone), "{group}", user.groupName);
+  out = replaced(out, "{user}", user.name);
+  return withCommands(board, out);
 }
 
 }  // namespace pithy::testing

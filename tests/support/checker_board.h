@@ -46,7 +46,10 @@ class CheckerBoard {
   TempDir dir;
 };
 
-// `text` with each "{dir}" replaced by the board folder, and each "{/}" by the host's separator.
+// `text` with each "{dir}" replaced by the board folder with its closing separator, "{folder}" by
+// the board folder without it, "{/}" by the host's separator, "{user}" and "{group}" by the board's
+// user and the board folder's group, and "{u+w:NAME}" by the host's command that lets the owner
+// write NAME.
 std::string inBoard(const CheckerBoard& board, std::string_view text);
 
 }  // namespace pithy::testing

@@ -7,8 +7,6 @@
 #include "common/file_facts.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,16 +39,6 @@ std::string shellWord(const std::string& text) {
   return quoted + "'";
 }
 
-std::vector<std::uint32_t> groupsOf(const std::string& name, gid_t primary) {
-  int count = 64;
-  std::vector<gid_t> found(static_cast<std::size_t>(count));
-  while (::getgrouplist(name.c_str(), primary, found.data(), &count) < 0) {
-    found.resize(static_cast<std::size_t>(count) + 64);
-    count = static_cast<int>(found.size());
-  }
-  return std::vector<std::uint32_t>(found.begin(), found.begin() + count);
-}
-
 }  // namespace
 
 HostUser processUser() {
@@ -79,12 +67,9 @@ HostUser boardUserOf(const std::string& hostFolder) {
   owner.name = userNameOf(st.st_uid);
   owner.groupName = groupNameOf(st.st_gid);
   owner.asksItself = false;
-  std::vector<char> buffer(16384);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
-    owner.gid = found->pw_gid;
-    owner.groups = groupsOf(found->pw_name, found->pw_gid);
+  if (const std::optional<UserEntry> entry = userEntryOf(st.st_uid)) {
+    owner.gid = entry->gid;
+    owner.groups = groupsOf(entry->name, entry->gid);
   } else {
     owner.gid = st.st_gid;
     owner.groups = {st.st_gid};
@@ -136,7 +121,9 @@ FolderState folderState(const std::string& hostFolder, const HostUser& user) {
 // Names on a POSIX host are UTF-8 by custom; a name that is not stays byte for byte.
 std::string hostNameForConsole(const std::string& hostName) { return utf8ToCp437(hostName); }
 
-std::string commandToMakeWritable(const std::string& hostName) { return "chmod u+w " + shellWord(hostName); }
+std::string commandToRestore(FileRight right, const std::string& hostName) {
+  return std::string(right == FileRight::read ? "chmod u+r " : "chmod u+w ") + shellWord(hostName);
+}
 
 std::string commandToGiveTo(const HostUser& user, const std::string& hostName) {
   return "chown " + shellWord(user.name + ":" + user.groupName) + " " + shellWord(hostName);

@@ -68,7 +68,9 @@ FileFacts fileFacts(const std::string& hostName, const HostUser&) { return fileF
 
 FolderState folderState(const std::string& hostFolder, const HostUser&) { return folderState(hostFolder); }
 
-std::string commandToMakeWritable(const std::string& hostName) { return "attrib -r " + promptWord(hostName); }
+std::string commandToRestore(FileRight right, const std::string& hostName) {
+  return right == FileRight::write ? "attrib -r " + promptWord(hostName) : std::string();
+}
 
 std::string commandToGiveTo(const HostUser&, const std::string&) { return std::string(); }
 
@@ -81,7 +83,24 @@ FileFacts fileFacts(const std::string& hostName) {
     facts.symbolicLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   const HANDLE file = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return facts;
+  if (file == INVALID_HANDLE_VALUE) {
+    // A program that lets no one open the file at all: what its folder entry says of it.
+    const DWORD error = ::GetLastError();
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) ||
+        !::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+      return facts;
+    }
+    facts.kind =
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::folder : FileKind::regular;
+    facts.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    facts.links = 1;
+    facts.noWriteBit =
+        facts.kind == FileKind::regular && (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    facts.writable = facts.kind == FileKind::regular && !facts.noWriteBit;
+    facts.heldAgainstReading = true;
+    return facts;
+  }
   const DWORD type = ::GetFileType(file);
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = ::GetFileInformationByHandle(file, &info) != 0;
