@@ -27,9 +27,14 @@ const std::string& art(ArtCodes codes, ArtDensity density) {
   return files[codes == ArtCodes::avatar][density == ArtDensity::dense];
 }
 
+pithy::CallerTerminalSetup setupFor(ArtCodes codes) {
+  return {codes == ArtCodes::avatar ? pithy::CallerTerminalKind::avatar : pithy::CallerTerminalKind::ansiBbs,
+          false};
+}
+
 void render(benchmark::State& state, ArtCodes codes, ArtDensity density) {
   const std::string& file = art(codes, density);
-  for (auto _ : state) benchmark::DoNotOptimize(pithy::renderDisplayFile(file));
+  for (auto _ : state) benchmark::DoNotOptimize(pithy::renderDisplayFile(file, setupFor(codes)));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
 }
 BENCHMARK_CAPTURE(render, ansiTypical, ArtCodes::ansi, ArtDensity::typical)->Unit(benchmark::kMillisecond);
@@ -41,7 +46,7 @@ BENCHMARK_CAPTURE(render, avatarDense, ArtCodes::avatar, ArtDensity::dense)->Uni
 template <class Form>
 void formOfThePage(benchmark::State& state, Form form) {
   const std::string& file = art(ArtCodes::ansi, ArtDensity::typical);
-  const pithy::RenderedDisplay rendered = pithy::renderDisplayFile(file);
+  const pithy::RenderedDisplay rendered = pithy::renderDisplayFile(file, setupFor(ArtCodes::ansi));
   for (auto _ : state) benchmark::DoNotOptimize(form(rendered));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
 }
@@ -53,11 +58,32 @@ void pageAsAnsi(benchmark::State& state) {
 }
 void pageAsHtml(benchmark::State& state) {
   formOfThePage(state, [](const pithy::RenderedDisplay& r) {
-    const pithy::ViewedFile file{"ART.ANS", "ART.ANS", "", r};
+    pithy::ViewedFile file;
+    file.ownName = "ART.ANS";
+    file.display = r;
     return pithy::filesAsHtml(std::span(&file, 1));
   });
 }
 BENCHMARK(pageAsText)->Unit(benchmark::kMillisecond);
+
+// The worst cases of the terminal's work (bench/display_art.h), 1 MB each.
+void renderHeavy(benchmark::State& state, pithy::bench::HeavyArt heavy) {
+  const std::string file = pithy::bench::makeHeavyArt(artBytes, heavy);
+  const pithy::CallerTerminalSetup setup{pithy::bench::heavyArtIsAvatar(heavy)
+                                             ? pithy::CallerTerminalKind::avatar
+                                             : pithy::CallerTerminalKind::ansiBbs,
+                                         false};
+  for (auto _ : state) benchmark::DoNotOptimize(pithy::renderDisplayFile(file, setup));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+}
+[[maybe_unused]] const int heavyRegistered = [] {
+  for (const pithy::bench::HeavyArt heavy : pithy::bench::heavyArts) {
+    benchmark::RegisterBenchmark((std::string("renderHeavy/") + pithy::bench::heavyArtName(heavy)).c_str(),
+                                 renderHeavy, heavy)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return 0;
+}();
 BENCHMARK(pageAsAnsi)->Unit(benchmark::kMillisecond);
 BENCHMARK(pageAsHtml)->Unit(benchmark::kMillisecond);
 

@@ -81,4 +81,92 @@ inline std::string makeDisplayArt(std::size_t bytes, ArtCodes codes, ArtDensity 
   return art;
 }
 
+// The worst cases of the terminal's work: files made to cost the most for their size, each the
+// same few bytes over again up to `bytes`. None is art; each asks for the most of one kind of work
+// that a byte can ask for.
+//   patternInPlace  ^V ^Y of "A", BS 127 times, 255 times over: the cursor stays on one cell
+//   patternLines    ^V ^Y of "x", CR, LF 255 times over, back home after it
+//   repeatHome      ^Y of 255 glyphs, back home after it
+//   clearScreen     ^L (Avatar) or ESC [ 2 J (ANSI), nothing else
+//   fillArea        ^V ^M filling the whole screen
+//   scrollArea      ^V ^J scrolling the whole screen by a row
+//   insertHome      insert mode, ^Y of 255 glyphs pushing the row along, back home
+//   deleteCharacter ^V ^N at the start of a row
+//   eraseLine       ESC [ K at the start of a row
+//   escapeGlyphs    ESC and a byte that starts no sequence
+//   controlGlyphs   the control codes shown as glyphs (^V and ^Y on ANSI-BBS among them)
+enum class HeavyArt {
+  patternInPlace,
+  patternLines,
+  repeatHome,
+  clearScreen,
+  fillArea,
+  scrollArea,
+  insertHome,
+  deleteCharacter,
+  eraseLine,
+  escapeGlyphs,
+  controlGlyphs
+};
+
+inline constexpr HeavyArt heavyArts[] = {
+    HeavyArt::patternInPlace, HeavyArt::patternLines, HeavyArt::repeatHome,   HeavyArt::clearScreen,
+    HeavyArt::fillArea,       HeavyArt::scrollArea,   HeavyArt::insertHome,   HeavyArt::deleteCharacter,
+    HeavyArt::eraseLine,      HeavyArt::escapeGlyphs, HeavyArt::controlGlyphs};
+
+inline const char* heavyArtName(HeavyArt art) {
+  switch (art) {
+    case HeavyArt::patternInPlace: return "patternInPlace";
+    case HeavyArt::patternLines: return "patternLines";
+    case HeavyArt::repeatHome: return "repeatHome";
+    case HeavyArt::clearScreen: return "clearScreen";
+    case HeavyArt::fillArea: return "fillArea";
+    case HeavyArt::scrollArea: return "scrollArea";
+    case HeavyArt::insertHome: return "insertHome";
+    case HeavyArt::deleteCharacter: return "deleteCharacter";
+    case HeavyArt::eraseLine: return "eraseLine";
+    case HeavyArt::escapeGlyphs: return "escapeGlyphs";
+    case HeavyArt::controlGlyphs: return "controlGlyphs";
+  }
+  return "";
+}
+
+// True for the cases read on AVT/0+; the others are ANSI-BBS files.
+inline bool heavyArtIsAvatar(HeavyArt art) {
+  return art != HeavyArt::eraseLine && art != HeavyArt::escapeGlyphs && art != HeavyArt::controlGlyphs;
+}
+
+inline std::string makeHeavyArt(std::size_t bytes, HeavyArt art) {
+  const std::string home = "\x16\x08\x01\x01";
+  std::string piece;
+  switch (art) {
+    case HeavyArt::patternInPlace:
+      piece = "\x16\x19\xfe";
+      for (int i = 0; i < 127; ++i) piece += "A\b";
+      piece += '\xff';
+      break;
+    case HeavyArt::patternLines: piece = std::string("\x16\x19\x03x\r\n\xff") + home; break;
+    case HeavyArt::repeatHome: piece = "\x19\xdb\xff" + home; break;
+    case HeavyArt::clearScreen: piece = "\x0c"; break;
+    case HeavyArt::fillArea: piece = std::string("\x16\x0d\x1e\xb1\x19\x50", 6); break;
+    case HeavyArt::scrollArea: piece = std::string("\x16\x0a\x01\x01\x01\x19\x50", 7); break;
+    case HeavyArt::insertHome: piece = "\x16\x09\x19\xdb\xff" + home; break;
+    case HeavyArt::deleteCharacter: piece = "\x16\x0e"; break;
+    case HeavyArt::eraseLine: piece = "\x1b[K"; break;
+    case HeavyArt::escapeGlyphs:
+      piece =
+          "\x1b"
+          "c";
+      break;
+    case HeavyArt::controlGlyphs:
+      piece = "\x16\x19\x01\x02\x03\x04\x05\x06\x0b\x0e\x0f\x10\x11\x12\x13\x14";
+      break;
+  }
+  std::string file;
+  file.reserve(bytes + piece.size());
+  while (file.size() < bytes) file += piece;
+  file.resize(bytes);
+  return file;
+}
+
 }  // namespace pithy::bench

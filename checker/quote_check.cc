@@ -38,6 +38,75 @@ std::string lineEndsText(const QuoteScan& scan) {
   return "one line with no line end";
 }
 
+// The character set, by the rules of quote_encoding.h: UTF-8 as a whole, or UTF-8 lines added to
+// a file of PC characters, which --fix converts, and lines that may be either, which it leaves.
+void checkCharacters(BoardCheck& check, const QuoteScan& scan) {
+  Findings& findings = check.findings;
+  const std::string subject = quoteSubject();
+  if (scan.isUtf8()) {
+    findings.error(subject + "UTF-8 text, " + plural(scan.utf8Characters, "character", "characters") +
+                   " outside ASCII (the first on " + placeText(scan.firstUtf8) +
+                   "); callers see two or three PC characters for each. Run PITHYCHK --fix to turn them into "
+                   "PC characters (code page 437).");
+    check.quoteFileNeedsRewrite = true;
+    return;
+  }
+  if (scan.utf8Lines.count == 0) return;
+  findings.error(
+      subject + "PC characters (code page 437), but " + lineList(scan.utf8Lines.first, scan.utf8Lines.count) +
+      (scan.utf8Lines.count == 1 ? " is" : " are") + " UTF-8, " +
+      plural(scan.utf8LineCharacters, "character", "characters") +
+      " outside ASCII, as an editor that saves UTF-8 adds them; callers see two or three PC characters "
+      "for each. Run PITHYCHK --fix to turn those lines into PC characters.");
+  check.quoteFileNeedsRewrite = true;
+  if (scan.linesInDoubt.count == 0) return;
+  findings.warning(
+      subject + lineList(scan.linesInDoubt.first, scan.linesInDoubt.count) +
+      (scan.linesInDoubt.count == 1 ? " reads" : " read") +
+      " as UTF-8 too, but may as well be code page 437 (box and block characters spell such bytes); "
+      "--fix leaves " +
+      (scan.linesInDoubt.count == 1 ? "it" : "them") + " as they are. Check them in an editor.");
+}
+
+// A quote file in UTF-16: PITHY reads its bytes, so the checks of bytes say nothing useful; what
+// counts is whether its text can be read, and what --fix makes of it.
+void checkUtf16(BoardCheck& check, const QuoteScan& scan) {
+  const Utf16Form form = scan.utf16;
+  std::string what = std::string("UTF-16, as Notepad saves 'Unicode' (") +
+                     (form.order == Utf16Order::littleEndian ? "little-endian" : "big-endian") +
+                     (form.byteOrderMark ? ", with a byte-order mark)" : ", without a byte-order mark)");
+  QuoteRewriteRules rules;
+  rules.utf16 = form;
+  try {
+    check.utf16Text = scanRewrittenQuoteFile(check.quoteFileName, rules);
+  } catch (const RuntimeError& error) {
+    check.findings.error(quoteSubject() + "reading it failed, " + error.what() +
+                         "; PITHY ends the same way.");
+    return;
+  }
+  const RewrittenScan& text = *check.utf16Text;
+  if (text.malformedUtf16Units > 0) {
+    check.findings.error(
+        quoteSubject() + "reads as " + what + ", but " +
+        plural(text.malformedUtf16Units, "unit of it is", "units of it are") +
+        " no character; PITHYCHK cannot read it as text, and --fix leaves it. PITHY publishes its "
+        "bytes, NUL bytes among them. Save it as UTF-8 or in PC characters in an editor.");
+    check.utf16Text.reset();
+    return;
+  }
+  std::string lost;
+  if (text.charactersWithoutForm > 0) {
+    lost = " (" + plural(text.charactersWithoutForm, "character", "characters") +
+           " that code page 437 lacks will be \"?\")";
+  }
+  check.findings.error(
+      quoteSubject() + what +
+      "; PITHY reads its bytes, so callers get a NUL byte with every character and its separator "
+      "lines are not seen. Run PITHYCHK --fix to turn it into PC characters (code page 437)" +
+      lost + ".");
+  check.quoteFileNeedsRewrite = true;
+}
+
 // Line ends, the byte-order mark, the character set and a Ctrl-Z: how the file is written.
 void checkForm(BoardCheck& check, const QuoteScan& scan) {
   Findings& findings = check.findings;
@@ -55,25 +124,14 @@ void checkForm(BoardCheck& check, const QuoteScan& scan) {
                      ". Run PITHYCHK --fix to make them all CR LF.");
     check.quoteFileNeedsRewrite = true;
   }
-  if (scan.byteOrderMark) {
+  if (scan.byteOrderMarkDroppable()) {
     findings.warning(
         subject +
         "starts with a UTF-8 byte-order mark; PITHY passes over it, but it marks a file saved as "
         "UTF-8. Run PITHYCHK --fix to drop it.");
     check.quoteFileNeedsRewrite = true;
   }
-  if (scan.isUtf8()) {
-    findings.error(subject + "UTF-8 text, " + plural(scan.utf8Characters, "character", "characters") +
-                   " outside ASCII (the first on " + placeText(scan.firstUtf8) +
-                   "); callers see two or three PC characters for each. Run PITHYCHK --fix to turn them into "
-                   "PC characters (code page 437).");
-    check.quoteFileNeedsRewrite = true;
-  } else if (scan.utf8Characters > 0) {
-    findings.warning(subject + "PC characters, but with " +
-                     plural(scan.utf8Characters, "sequence", "sequences") +
-                     " that read as UTF-8 (the first on " + placeText(scan.firstUtf8) +
-                     "); callers see each as two or three PC characters. Check those lines in an editor.");
-  }
+  checkCharacters(check, scan);
   if (scan.ctrlZ && scan.textBytesAfterCtrlZ > 0) {
     findings.warning(subject + "a Ctrl-Z on " + placeText(scan.ctrlZPlace) + " ends the text; the " +
                      plural(scan.textBytesAfterCtrlZ, "character", "characters") + " behind it (" +
@@ -83,6 +141,11 @@ void checkForm(BoardCheck& check, const QuoteScan& scan) {
   if (findings.all().size() != before) return;
   std::string form = lineEndsText(scan);
   form += scan.highBytes > 0 ? ", PC characters (code page 437)" : ", plain ASCII";
+  if (scan.byteOrderMark) {
+    form +=
+        ", and a byte-order mark that stays: PITHY passes over it, and the text after it begins with the "
+        "same three bytes";
+  }
   if (scan.ctrlZ) form += ", a Ctrl-Z at the end";
   findings.ok(subject + form + ".");
 }
@@ -131,7 +194,7 @@ void checkLayout(BoardCheck& check, const QuoteScan& scan) {
 void checkLines(BoardCheck& check, const QuoteScan& scan) {
   Findings& findings = check.findings;
   const std::string subject = quoteSubject();
-  const bool converted = scan.isUtf8();
+  const bool converted = scan.convertsUtf8();
   const LineTally& cut = converted ? scan.cutConverted : scan.cut;
   const LineTally& wraps = converted ? scan.wrapsConverted : scan.wraps;
   const std::string counted = converted ? " as PC characters" : "";
@@ -187,6 +250,10 @@ void checkQuoteFile(BoardCheck& check) {
         quoteSubject() +
         "holds no text; every run publishes an empty quote. Write the quotes into it, a line "
         "\"*\" before each and one after the last.");
+    return;
+  }
+  if (scan.utf16.isUtf16()) {
+    checkUtf16(check, scan);
     return;
   }
   checkForm(check, scan);

@@ -18,6 +18,11 @@ constexpr std::uint8_t backspace = 0x08;
 constexpr std::uint8_t tab = 0x09;
 constexpr std::uint8_t lineFeedByte = 0x0A;
 constexpr std::uint8_t carriageReturn = 0x0D;
+constexpr std::uint8_t formFeed = 0x0C;
+constexpr std::uint8_t pauseCode = 0x01;
+constexpr std::uint64_t screenCells = std::uint64_t{callerScreenRows} * CallerPage::columns;
+constexpr std::size_t shortestSequence = 3;  // ESC [ and the final byte
+constexpr std::size_t maxPauseRowsKept = 64;
 
 // ^V command bytes.
 constexpr std::uint8_t avatarSetAttribute = 0x01;
@@ -154,20 +159,54 @@ void storeSixteenCells(PageCell* cells, const PageCell* before, std::span<const 
 
 }  // namespace
 
+// ---- what comes from the parser: the work its bytes allow, then what they do
+
+ParserFlow CallerTerminal::text(std::span<const std::uint8_t> bytes) {
+  earn(bytes.size());
+  return putText(bytes);
+}
+
+ParserFlow CallerTerminal::control(std::uint8_t byte) {
+  earn(1);
+  return actOnControl(byte);
+}
+
+ParserFlow CallerTerminal::sequence(const ControlSequence& sequence) {
+  earn(shortestSequence);
+  return actOnSequence(sequence);
+}
+
+ParserFlow CallerTerminal::avatar(const AvatarCommand& command) {
+  earn(1 + (command.afterControlV ? 1 : 0) + command.arguments.size());
+  return actOnAvatar(command);
+}
+
+// Work of `units` cells, when the bytes read so far leave that much; otherwise the terminal stops
+// here.
+bool CallerTerminal::spend(std::uint64_t units) {
+  if (units > workLeft_) {
+    cutAtWorkLimit_ = true;
+    return false;
+  }
+  workLeft_ -= units;
+  return true;
+}
+
 // ---- text and lines
 
 // Fast path: the usual text of a display file, a few cells along the cursor's row that end before
-// the row does, once text has been written on that row, is stored at once. It skips the tests
-// that writeText and rowBeingWritten make on the way to the same store, and which this one makes
-// at the start: no insert mode, no scroll waiting, rowBefore_ the cursor's row as it was right of
-// the column, and that row the one written last.
-ParserFlow CallerTerminal::text(std::span<const std::uint8_t> bytes) {
-  const int pageRow = screenTop_ + row_;
-  if (bytes.size() <= sixteenCells && column_ + static_cast<int>(sixteenCells) < CallerPage::columns &&
-      rowBeforeOf_ == pageRow && column_ >= rowBeforeFrom_ && cachedPageRow_ == pageRow && !insertMode_ &&
-      !scrollPending_ && std::endian::native == std::endian::little) {
+// the row does, is stored at once, sixteen cells whatever its length (they may reach into the
+// row's spare cells, see CallerPage). It skips the loop of writeText, which takes the same steps
+// for such text: rowBefore_ is made the cursor's row as it stands where it is not yet (the first
+// text on a row, text that goes back left), then the cells are stored from it.
+ParserFlow CallerTerminal::putText(std::span<const std::uint8_t> bytes) {
+  static_assert(sixteenCells <= CallerPage::spareCells);
+  if (bytes.size() <= sixteenCells && column_ + static_cast<int>(bytes.size()) < CallerPage::columns &&
+      !insertMode_ && !scrollPending_ && std::endian::native == std::endian::little) {
+    const int pageRow = screenTop_ + row_;
+    if (rowBeforeOf_ != pageRow || column_ < rowBeforeFrom_ || cachedPageRow_ != pageRow) rowBeingWritten();
     const auto column = static_cast<std::size_t>(column_);
-    storeSixteenCells(&cachedRow_[column], &rowBefore_[column], bytes, attribute_);
+    storeSixteenCells(cachedRow_.data() + column, rowBefore_.data() + column, bytes, attribute_);
     column_ += static_cast<int>(bytes.size());
     rowBeforeFrom_ = column_;
     return ParserFlow::goOn;
@@ -216,30 +255,55 @@ ParserFlow CallerTerminal::repeatCharacter(std::uint8_t character, unsigned time
   if (times == 0 || times > textReadAhead || insertMode_ || character == 0x00 || isActingControl(character)) {
     return writeRepeated(std::span(&character, 1), times);
   }
+  if (!spend(times)) return ParserFlow::stop;
   std::array<std::uint8_t, 2 * textReadAhead> copies;  // and what text may read past them
   copies.fill(character);
-  return text(std::span<const std::uint8_t>(copies).first(times));
+  return putText(std::span<const std::uint8_t>(copies).first(times));
 }
 
-// One character `times` times, as text: a row's worth of copies at a time.
+// One character `times` times, as text: each row's part of them filled at once. The cells right
+// of the part are left as they were, so rowBefore_ stays right of it when it held the row.
 ParserFlow CallerTerminal::writeCopies(std::uint8_t character, unsigned times) {
-  std::array<std::uint8_t, CallerPage::columns + textReadAhead> copies;  // and what text may read past
-  copies.fill(character);
+  const PageCell cell{character, attribute_};
   for (unsigned left = times; left > 0;) {
-    const unsigned now = std::min<unsigned>(left, CallerPage::columns);
-    if (text(std::span<const std::uint8_t>(copies).first(now)) == ParserFlow::stop) return ParserFlow::stop;
+    if (scrollPending_) return stopAtRowLimit();
+    const int pageRow = screenTop_ + row_;
+    const bool rowBeforeHolds = rowBeforeOf_ == pageRow && column_ >= rowBeforeFrom_;
+    const std::span<PageCell> cells = cellsOfScreenRow(row_);
+    const unsigned now = std::min<unsigned>(left, static_cast<unsigned>(CallerPage::columns - column_));
+    fillCells(cells.subspan(static_cast<std::size_t>(column_), now), cell);
+    column_ += static_cast<int>(now);
+    if (rowBeforeHolds) {
+      rowBeforeFrom_ = column_;
+    } else {
+      rowBeforeOf_ = -1;
+    }
     left -= now;
+    if (column_ == CallerPage::columns) {
+      column_ = 0;
+      lineFeed();
+    }
   }
   return ParserFlow::goOn;
 }
 
+// Text in insert mode pushes the rest of the cursor's row right, cell by cell as it comes: the
+// cells pushed past the last column are lost, and text that reaches it wraps on to the next row,
+// where it pushes again. Each row's part of the text moves that row once: the cells from the
+// cursor on go right by the part's length, and the part fills the gap.
 ParserFlow CallerTerminal::insertText(std::span<const std::uint8_t> bytes) {
-  for (const std::uint8_t byte : bytes) {
+  while (!bytes.empty()) {
     if (scrollPending_) return stopAtRowLimit();
+    const auto column = static_cast<std::size_t>(column_);
+    const std::size_t part = std::min(bytes.size(), CallerPage::columns - column);
+    if (!spend(CallerPage::columns - column)) return ParserFlow::stop;
     std::span<PageCell> cells = screenRow(row_);
-    std::copy_backward(cells.begin() + column_, cells.end() - 1, cells.end());
-    cells[static_cast<std::size_t>(column_)] = PageCell{byte, attribute_};
-    if (++column_ == CallerPage::columns) {
+    std::copy_backward(cells.begin() + static_cast<std::ptrdiff_t>(column),
+                       cells.end() - static_cast<std::ptrdiff_t>(part), cells.end());
+    for (std::size_t i = 0; i < part; ++i) cells[column + i] = PageCell{bytes[i], attribute_};
+    bytes = bytes.subspan(part);
+    column_ += static_cast<int>(part);
+    if (column_ == CallerPage::columns) {
       column_ = 0;
       lineFeed();
     }
@@ -262,6 +326,7 @@ ParserFlow CallerTerminal::lineFeed() {
   page_.ensureRows(screenTop_ + callerScreenRows);  // the screen as it stood
   ++screenTop_;
   page_.ensureRows(screenTop_ + callerScreenRows, blankInCurrentAttribute());
+  page_.rowsFinishedBefore(screenTop_);  // the row scrolled off the screen never changes again
   return ParserFlow::goOn;
 }
 
@@ -270,7 +335,7 @@ ParserFlow CallerTerminal::stopAtRowLimit() {
   return ParserFlow::stop;
 }
 
-ParserFlow CallerTerminal::control(std::uint8_t byte) {
+ParserFlow CallerTerminal::actOnControl(std::uint8_t byte) {
   switch (byte) {
     case carriageReturn: column_ = 0; break;
     case lineFeedByte:
@@ -280,6 +345,14 @@ ParserFlow CallerTerminal::control(std::uint8_t byte) {
       if (column_ > 0) --column_;
       break;
     case tab: column_ = std::min((column_ / tabWidth + 1) * tabWidth, lastColumn); break;
+    case formFeed:  // ANSI-BBS: as ED 2
+      if (scrollPending_) return stopAtRowLimit();
+      if (!spend(screenCells)) return ParserFlow::stop;
+      eraseInDisplay(2);
+      break;
+    case pauseCode:  // the board waits for a key here; the caller's screen shows nothing
+      if (pauseRows_.size() < maxPauseRowsKept) pauseRows_.push_back(cursorPageRow());
+      break;
     default: break;  // BEL: a caller hears it; the page shows nothing
   }
   return ParserFlow::goOn;
@@ -292,6 +365,8 @@ ParserFlow CallerTerminal::writeRepeated(std::span<const std::uint8_t> pattern, 
   const bool textAlone = std::none_of(pattern.begin(), pattern.end(), [](std::uint8_t byte) {
     return byte == 0x00 || isActingControl(byte);
   });
+  const std::uint64_t patternBytes = std::uint64_t{times} * pattern.size();
+  if (!spend(textAlone ? patternBytes : patternBytes * patternStepWork)) return ParserFlow::stop;
   if (pattern.size() == 1 && textAlone && !insertMode_) return writeCopies(pattern[0], times);
   if (textAlone && !pattern.empty()) {
     constexpr std::size_t copiesBytes = 512;
@@ -307,7 +382,7 @@ ParserFlow CallerTerminal::writeRepeated(std::span<const std::uint8_t> pattern, 
     }
     for (std::size_t left = times; left > 0;) {
       const std::size_t now = std::min(left, perRun);
-      if (text(std::span<const std::uint8_t>(copies).first(now * pattern.size())) == ParserFlow::stop) {
+      if (putText(std::span<const std::uint8_t>(copies).first(now * pattern.size())) == ParserFlow::stop) {
         return ParserFlow::stop;
       }
       left -= now;
@@ -323,8 +398,9 @@ ParserFlow CallerTerminal::writeRepeated(std::span<const std::uint8_t> pattern, 
     for (std::size_t i = 0; i <= pattern.size(); ++i) {
       const bool boundary = i == pattern.size() || pattern[i] == 0x00 || isActingControl(pattern[i]);
       if (!boundary) continue;
-      if (i > start && text(pattern.subspan(start, i - start)) == ParserFlow::stop) return ParserFlow::stop;
-      if (i < pattern.size() && pattern[i] != 0x00 && control(pattern[i]) == ParserFlow::stop) {
+      if (i > start && putText(pattern.subspan(start, i - start)) == ParserFlow::stop)
+        return ParserFlow::stop;
+      if (i < pattern.size() && pattern[i] != 0x00 && actOnControl(pattern[i]) == ParserFlow::stop) {
         return ParserFlow::stop;
       }
       start = i + 1;
@@ -335,7 +411,7 @@ ParserFlow CallerTerminal::writeRepeated(std::span<const std::uint8_t> pattern, 
 
 // ---- ANSI
 
-ParserFlow CallerTerminal::sequence(const ControlSequence& sequence) {
+ParserFlow CallerTerminal::actOnSequence(const ControlSequence& sequence) {
   if (sequence.malformed || sequence.hasIntermediates || sequence.privateMarker != 0) return ParserFlow::goOn;
   if (sequence.final == 'm') {
     selectGraphicRendition(sequence);
@@ -355,8 +431,14 @@ ParserFlow CallerTerminal::sequence(const ControlSequence& sequence) {
     case 'B': row_ = std::min(row_ + countParameter(sequence, 0), lastRow); break;
     case 'C': column_ = std::min(column_ + countParameter(sequence, 0), lastColumn); break;
     case 'D': column_ = std::max(column_ - countParameter(sequence, 0), 0); break;
-    case 'J': eraseInDisplay(sequence.parameter(0)); break;
-    case 'K': eraseInLine(sequence.parameter(0)); break;
+    case 'J':
+      if (!spend(screenCells)) return ParserFlow::stop;
+      eraseInDisplay(sequence.parameter(0));
+      break;
+    case 'K':
+      if (!spend(CallerPage::columns)) return ParserFlow::stop;
+      eraseInLine(sequence.parameter(0));
+      break;
     case 's':
       savedRow_ = row_;
       savedColumn_ = column_;
@@ -445,7 +527,7 @@ void CallerTerminal::eraseInLine(std::uint32_t mode) {
 
 // ---- AVATAR
 
-ParserFlow CallerTerminal::avatar(const AvatarCommand& command) {
+ParserFlow CallerTerminal::actOnAvatar(const AvatarCommand& command) {
   // The two commands of nearly every run of Avatar art first: its attribute, then its cells.
   if (command.afterControlV && command.command == avatarSetAttribute) {
     insertMode_ = false;
@@ -460,6 +542,7 @@ ParserFlow CallerTerminal::avatar(const AvatarCommand& command) {
   if (scrollPending_ && !attributeOnly) return stopAtRowLimit();
   if (command.afterControlV) return avatarControlV(command);
   if (command.command == AvatarCommand::clearScreen) {
+    if (!spend(screenCells)) return ParserFlow::stop;
     insertMode_ = false;
     setAvatarAttribute(avatarClearAttribute);
     fillArea({0, 0, lastRow, lastColumn}, blankInCurrentAttribute());
@@ -477,6 +560,7 @@ ParserFlow CallerTerminal::avatarControlV(const AvatarCommand& command) {
     return writeRepeated(a.subspan(1, a[0]), a[1 + a[0]]);
   }
   if (command.command > avatarDeleteCharacter || command.command == 0) return ParserFlow::goOn;  // no command
+  if (!spend(workOf(command))) return ParserFlow::stop;
   insertMode_ = command.command == avatarInsertMode;
   switch (command.command) {
     case avatarSetAttribute: setAvatarAttribute(a[0]); break;
@@ -506,6 +590,20 @@ ParserFlow CallerTerminal::avatarControlV(const AvatarCommand& command) {
     default: break;  // insert mode, set above
   }
   return ParserFlow::goOn;
+}
+
+// The most cells a ^V command stores or moves.
+std::uint64_t CallerTerminal::workOf(const AvatarCommand& command) const {
+  const std::span<const std::uint8_t> a = command.arguments;
+  switch (command.command) {
+    case avatarClearToEndOfLine:
+    case avatarDeleteCharacter: return CallerPage::columns;
+    case avatarScrollUp:
+    case avatarScrollDown: return screenCells;
+    case avatarClearArea: return std::uint64_t{a[1]} * a[2];
+    case avatarFillArea: return std::uint64_t{a[2]} * a[3];
+    default: return 0;
+  }
 }
 
 // The attribute's colours and brightness; its blink bit is cleared (blink is ^V ^B's).
@@ -608,21 +706,26 @@ RenderedDisplay DisplayRenderer::finish() {
   if (!parser_.finished()) parser_.feed(end.text);
   rendered_.sauce = std::move(end.sauce);
   rendered_.cutAtRowLimit = terminal_.cutAtRowLimit();
-  rendered_.endedAtControlZ = parser_.finished() && !rendered_.cutAtRowLimit;
+  rendered_.cutAtWorkLimit = terminal_.cutAtWorkLimit();
+  rendered_.endedAtControlZ = parser_.finished() && !rendered_.cutAtRowLimit && !rendered_.cutAtWorkLimit;
   rendered_.endRow = terminal_.cursorPageRow();
+  rendered_.pauseRows = terminal_.pauseRows();
   if (rendered_.cutAtRowLimit) rendered_.page.appendLine(rowLimitNotice, noticeAttribute, rendered_.endRow);
+  if (rendered_.cutAtWorkLimit) rendered_.page.appendLine(workLimitNotice, noticeAttribute, rendered_.endRow);
   return std::move(rendered_);
 }
 
-RenderedDisplay renderDisplayFile(std::span<const std::uint8_t> file) {
-  DisplayRenderer renderer;
+RenderedDisplay renderDisplayFile(std::span<const std::uint8_t> file, CallerTerminalSetup setup,
+                                  FinishedRows* receiver) {
+  DisplayRenderer renderer(setup, receiver);
   renderer.feed(file);
   return renderer.finish();
 }
 
-RenderedDisplay renderDisplayFile(std::string_view file) {
+RenderedDisplay renderDisplayFile(std::string_view file, CallerTerminalSetup setup, FinishedRows* receiver) {
   return renderDisplayFile(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), setup,
+      receiver);
 }
 
 }  // namespace pithy

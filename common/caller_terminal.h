@@ -41,14 +41,29 @@
 //   ^V ^M a c h w    attribute a, and fill h rows by w columns from the cursor with c
 //   ^V ^N       delete the character at the cursor, the rest of the line moving left
 //   ^V ^Y k p1 .. pk n   the pattern p1 .. pk, n times
+//   ^V and any other byte: no command; the ^V shows as ▬ and the byte is read on its own
 // Repeated characters and patterns are text: CR, LF, BS and TAB in them act, NUL does nothing,
 // and every other byte shows its glyph (no sequence starts inside a repeat).
 //
 // CR goes to column 0, LF one row down in the same column, BS one column left but not past 0, TAB
 // to the next column that is a multiple of 8 (or the last), BEL does nothing that can be seen.
 //
+// The screen's open questions, answered as the PC console answered them: a row that scrolls in
+// is blank in the current attribute (a coloured background runs on down the screen); positions
+// in sequences and commands address the 25 rows of the screen, never the page above it; ED 2
+// clears the screen (its 25 rows on the page) in the current attribute and homes the cursor.
+// On ANSI-BBS, FF clears as ED 2 does; ^V, ^Y and the other control codes are glyphs.
+//
 // The page keeps at most maxPageRows rows. When the file would scroll the screen past them, the
 // terminal stops there and the page gets one more line, rowLimitNotice, to say so.
+//
+// Work is bounded by the input: every cell a command stores, clears or moves costs one unit of
+// work (a byte of a repeated pattern that holds line ends patternStepWork units, as it costs
+// that much more), and every byte read earns workPerByte units, over a first workAllowance. A
+// file that asks for more than it has earned stops there, with workLimitNotice: rendering any file
+// of N bytes costs at most a small multiple of rendering plain text of N bytes. No file drawn
+// for callers comes near it; a repeat that keeps the cursor on a few cells hundreds of times a
+// byte does.
 #pragma once
 
 #include <array>
@@ -68,7 +83,12 @@ inline constexpr int callerScreenRows = 25;
 inline constexpr int maxPageRows = 10000;
 inline constexpr std::string_view rowLimitNotice =
     "The page stops here, at 10000 rows: the rest of the file is not shown.";
+inline constexpr std::string_view workLimitNotice =
+    "The page stops here: the rest of the file repeats more than its size can ask for.";
 inline constexpr std::uint8_t noticeAttribute = 0x70;  // black on light gray
+inline constexpr std::uint64_t workPerByte = 64;
+inline constexpr std::uint64_t workAllowance = std::uint64_t{2} << 20;
+inline constexpr std::uint64_t patternStepWork = 16;
 
 class CallerTerminal final : public ParserActions {
  public:
@@ -87,6 +107,10 @@ class CallerTerminal final : public ParserActions {
 
   // True when the file went on after the screen reached the page's last row.
   bool cutAtRowLimit() const { return cutAtRowLimit_; }
+  // True when the file asked for more work than its bytes allow.
+  bool cutAtWorkLimit() const { return cutAtWorkLimit_; }
+  // The page rows of the board's pauses (01 as its pause code), the first maxPauseRowsKept.
+  const std::vector<int>& pauseRows() const { return pauseRows_; }
   int cursorPageRow() const { return screenTop_ + row_; }
   int cursorColumn() const { return column_; }
   std::uint8_t attribute() const { return attribute_; }
@@ -98,6 +122,15 @@ class CallerTerminal final : public ParserActions {
   struct Area {
     int top, left, bottom, right;  // screen rows and columns from 0, inclusive
   };
+
+  // What the parser hands over, after it has earned its work.
+  ParserFlow putText(std::span<const std::uint8_t> bytes);
+  ParserFlow actOnControl(std::uint8_t byte);
+  ParserFlow actOnSequence(const ControlSequence& sequence);
+  ParserFlow actOnAvatar(const AvatarCommand& command);
+  void earn(std::size_t bytes) { workLeft_ += workPerByte * bytes; }
+  bool spend(std::uint64_t units);
+  std::uint64_t workOf(const AvatarCommand& command) const;
 
   // Text and lines.
   ParserFlow writeText(std::span<const std::uint8_t> bytes);
@@ -152,9 +185,12 @@ class CallerTerminal final : public ParserActions {
   int cachedPageRow_ = -1;      // the page row screenRow gave last, and its cells
   std::span<PageCell> cachedRow_;
   bool cutAtRowLimit_ = false;
+  bool cutAtWorkLimit_ = false;
+  std::uint64_t workLeft_ = workAllowance;
+  std::vector<int> pauseRows_;
   // The cursor's row as it stood before text was written along it, right of the last text
   // written (from column rowBeforeFrom_ on); rowBeforeOf_ is its page row, or -1 for none.
-  std::array<PageCell, CallerPage::columns> rowBefore_{};
+  std::array<PageCell, CallerPage::columns + CallerPage::spareCells> rowBefore_{};
   int rowBeforeOf_ = -1;
   int rowBeforeFrom_ = 0;
 };
@@ -164,6 +200,8 @@ struct RenderedDisplay {
   CallerPage page;
   std::optional<SauceRecord> sauce;
   bool cutAtRowLimit = false;
+  bool cutAtWorkLimit = false;
+  std::vector<int> pauseRows;    // see CallerTerminal::pauseRows
   bool endedAtControlZ = false;  // the text ended at a Ctrl-Z, before the end of the file
   int endRow = 0;                // the page row the cursor stood on when the text ended
 };
@@ -172,13 +210,17 @@ struct RenderedDisplay {
 // held back until the end, where they may turn out to be a SAUCE record rather than text.
 class DisplayRenderer {
  public:
-  DisplayRenderer() : terminal_(rendered_.page), parser_(terminal_) {}
+  // receiver: where the page hands its rows as they are finished (see CallerPage), or none.
+  explicit DisplayRenderer(CallerTerminalSetup setup, FinishedRows* receiver = nullptr)
+      : terminal_(rendered_.page), parser_(terminal_, setup) {
+    rendered_.page.handRowsTo(receiver);
+  }
   DisplayRenderer(const DisplayRenderer&) = delete;
   DisplayRenderer& operator=(const DisplayRenderer&) = delete;
 
   void feed(std::span<const std::uint8_t> bytes);
-  // False once the page is full: nothing more that is read can change it.
-  bool takesMore() const { return !terminal_.cutAtRowLimit(); }
+  // False once the page is full or the work spent: nothing more that is read can change it.
+  bool takesMore() const { return !terminal_.cutAtRowLimit() && !terminal_.cutAtWorkLimit(); }
   // The page, after the last piece. Nothing may be fed afterwards.
   RenderedDisplay finish();
 
@@ -191,7 +233,9 @@ class DisplayRenderer {
 
 // The page of a display file: its text up to the first Ctrl-Z (outside an AVATAR argument) and
 // before a SAUCE record, run through the caller's terminal from a blank screen.
-RenderedDisplay renderDisplayFile(std::span<const std::uint8_t> file);
-RenderedDisplay renderDisplayFile(std::string_view file);
+RenderedDisplay renderDisplayFile(std::span<const std::uint8_t> file, CallerTerminalSetup setup,
+                                  FinishedRows* receiver = nullptr);
+RenderedDisplay renderDisplayFile(std::string_view file, CallerTerminalSetup setup,
+                                  FinishedRows* receiver = nullptr);
 
 }  // namespace pithy

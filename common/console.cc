@@ -234,6 +234,13 @@ std::uint8_t Console::cellAttribute(int column, int row) const {
   return displayedScreen()[cellOffset(column, row) + 1];
 }
 
+void Console::setStatusLine(std::string_view text, std::uint8_t attribute) {
+  statusLength_ = std::min(text.size(), statusLine_.size());
+  std::copy_n(text.begin(), statusLength_, statusLine_.begin());
+  statusAttribute_ = attribute;
+  presenter_.screenChanged();
+}
+
 void Console::placeCursor(int column, int row) {
   cursorColumn_ = std::clamp(column, 1, columns);
   cursorRow_ = std::clamp(row, 1, rows);

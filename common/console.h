@@ -47,6 +47,8 @@ class Presenter {
   virtual void bell() {}
   virtual void toneOn(unsigned hertz) { (void)hertz; }
   virtual void toneOff() {}
+  // The screen's rows that whoever looks can see, from the top: all 25 but in a window of fewer.
+  virtual int rowsShown() const { return 25; }
 };
 
 // Who types. nextKey blocks until a key byte is there; an empty result means that no key will
@@ -90,6 +92,9 @@ class Console {
   static constexpr std::uint8_t monochromeMode = 7;
   static constexpr std::uint8_t colourTextMode = 3;
   static constexpr std::uint8_t startAttribute = 0x07;  // light gray on black, a fresh screen
+  // The scan code of no PC key: after a 0, readKey gives it when the rows shown have changed, to
+  // a program whose ScreenNeed fits the window's height.
+  static constexpr std::uint8_t windowChangedScanCode = 0xFE;
 
   struct Window {
     int left = 1;
@@ -162,6 +167,14 @@ class Console {
   // Where a host left the cursor when the program started (screen column and row from 1).
   void placeCursor(int column, int row);
 
+  // The rows of the screen that can be seen (see Presenter::rowsShown).
+  int rowsShown() const { return presenter_.rowsShown(); }
+  // A line of code page 437 text below the 80x25 screen, shown where the window has a row to
+  // spare under the screen and nowhere else; empty for none.
+  void setStatusLine(std::string_view text, std::uint8_t attribute);
+  std::string_view statusLine() const { return std::string_view(statusLine_.data(), statusLength_); }
+  std::uint8_t statusAttribute() const { return statusAttribute_; }
+
  private:
   ScreenBuffer& displayedBuffer();
   void putCell(int column, int row, std::uint8_t character);
@@ -182,6 +195,9 @@ class Console {
   std::uint8_t cursorStart_ = 0x06;
   std::uint8_t cursorEnd_ = 0x07;
   std::uint64_t randomState_ = 0x9E3779B97F4A7C15ull;
+  std::array<char, columns> statusLine_{};
+  std::size_t statusLength_ = 0;
+  std::uint8_t statusAttribute_ = startAttribute;
 };
 
 }  // namespace pithy

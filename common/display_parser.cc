@@ -9,11 +9,13 @@ namespace pithy {
 namespace {
 
 constexpr std::uint8_t nul = 0x00;
+constexpr std::uint8_t pauseCode = 0x01;
 constexpr std::uint8_t bel = 0x07;
 constexpr std::uint8_t backspace = 0x08;
 constexpr std::uint8_t tab = 0x09;
 constexpr std::uint8_t lineFeed = 0x0A;
 constexpr std::uint8_t carriageReturn = 0x0D;
+constexpr std::uint8_t formFeed = 0x0C;
 constexpr std::uint8_t controlV = 0x16;
 constexpr std::uint8_t cancel = 0x18;
 constexpr std::uint8_t endOfText = 0x1A;
@@ -43,18 +45,35 @@ std::size_t avatarArgumentCount(std::uint8_t command) {
   }
 }
 
-// True for the bytes that are text outside a sequence: everything but the controls named in the
-// header. One table lookup a byte keeps the text loop tight.
-constexpr std::array<bool, 256> textBytes = [] {
+// ^V's command bytes in AVT/0+: 01-0E and 19; any other byte after a ^V starts no command.
+bool isAvatarCommandByte(std::uint8_t byte) {
+  return (byte >= avatarSetAttribute && byte <= 0x0E) || byte == avatarRepeatPattern;
+}
+
+// True for the bytes that are text outside a sequence on a terminal so set up: everything but
+// the controls named in the header. One table lookup a byte keeps the text loop tight.
+constexpr std::array<bool, 256> textBytesFor(CallerTerminalKind kind, bool pause) {
   std::array<bool, 256> table{};
   table.fill(true);
   for (const std::uint8_t byte :
-       {nul, bel, backspace, tab, lineFeed, carriageReturn, AvatarCommand::clearScreen, controlV,
-        AvatarCommand::repeatCharacter, endOfText, escape}) {
+       {nul, bel, backspace, tab, lineFeed, carriageReturn, formFeed, endOfText, escape}) {
     table[byte] = false;
   }
+  if (kind == CallerTerminalKind::avatar) {
+    table[controlV] = false;
+    table[AvatarCommand::repeatCharacter] = false;
+  }
+  if (pause) table[pauseCode] = false;
   return table;
-}();
+}
+
+constexpr std::array<std::array<bool, 256>, 4> textByteTables = {
+    textBytesFor(CallerTerminalKind::ansiBbs, false), textBytesFor(CallerTerminalKind::ansiBbs, true),
+    textBytesFor(CallerTerminalKind::avatar, false), textBytesFor(CallerTerminalKind::avatar, true)};
+
+const std::array<bool, 256>& textBytesOf(CallerTerminalSetup setup) {
+  return textByteTables[(setup.kind == CallerTerminalKind::avatar ? 2 : 0) + (setup.pauseCode ? 1 : 0)];
+}
 
 // The value of each digit byte, separatorDigit for ';', notAParameterDigit for every other byte.
 constexpr std::uint8_t separatorDigit = 10;
@@ -113,7 +132,8 @@ std::uint64_t bytesBelow20(std::uint64_t word) {
 // looked up, and the run goes on past it when it is text all the same (a control code shown as a
 // glyph). The same bytes as a loop over the table, with fewer branches a run: the two words of
 // sixteen bytes are looked at together, so a run shorter than that takes no branch on its length.
-const std::uint8_t* textRunEnd(const std::uint8_t* at, const std::uint8_t* end) {
+const std::uint8_t* textRunEnd(const std::uint8_t* at, const std::uint8_t* end,
+                               const std::array<bool, 256>& textBytes) {
   for (;;) {
     if (std::endian::native == std::endian::little && end - at >= 16) {
       std::uint64_t words[2];
@@ -170,7 +190,8 @@ std::uint64_t shortSequenceBytes(const std::uint8_t* at, const std::uint8_t* end
 
 }  // namespace
 
-DisplayParser::DisplayParser(ParserActions& actions, bool rememberSequences) : actions_(actions) {
+DisplayParser::DisplayParser(ParserActions& actions, CallerTerminalSetup setup, bool rememberSequences)
+    : actions_(actions), setup_(setup), textBytes_(textBytesOf(setup)) {
   if (rememberSequences)
     remembered_ = std::make_unique<RememberedSequence[]>(std::size_t{1} << rememberedSlotBits);
 }
@@ -182,7 +203,7 @@ std::size_t DisplayParser::feed(std::span<const std::uint8_t> bytes) {
   while (at < end && !finished_) {
     if (state_ == State::ground) {
       // A command or a control is most often not text: the run is looked for only from text.
-      const std::uint8_t* run = textBytes[*at] ? textRunEnd(at, end) : at;
+      const std::uint8_t* run = textBytes_[*at] ? textRunEnd(at, end, textBytes_) : at;
       if (run > at) {
         if (static_cast<std::size_t>(end - run) >= textReadAhead) {
           dispatch(actions_.text(std::span(at, run)));
@@ -291,12 +312,17 @@ const std::uint8_t* DisplayParser::readParameters(const std::uint8_t* at, const 
 // An AVATAR command that stands whole in the input goes to the actions with its arguments where
 // they are, as the byte-by-byte path would hand them over; 0 when there is none at `at`.
 std::size_t DisplayParser::takeWholeAvatarCommand(const std::uint8_t* at, const std::uint8_t* end) {
+  if (!isAvatar()) return 0;
   const auto available = static_cast<std::size_t>(end - at);
   if (*at == AvatarCommand::repeatCharacter && available >= 3) {
     dispatch(actions_.avatar(AvatarCommand{AvatarCommand::repeatCharacter, false, std::span(at + 1, 2)}));
     return 3;
   }
   if (*at != controlV || available < 2) return 0;
+  if (!isAvatarCommandByte(at[1])) {
+    handOverOneTextByte(controlV);  // the byte after it is read on its own
+    return 1;
+  }
   std::size_t needed = avatarArgumentCount(at[1]);
   if (at[1] == avatarRepeatPattern) {
     if (available < 3) return 0;
@@ -308,23 +334,30 @@ std::size_t DisplayParser::takeWholeAvatarCommand(const std::uint8_t* at, const 
 }
 
 void DisplayParser::takeInGround(std::uint8_t byte) {
+  if (textBytes_[byte]) {
+    handOverOneTextByte(byte);
+    return;
+  }
   switch (byte) {
     case nul: return;
-    case bel:
-    case backspace:
-    case tab:
-    case lineFeed:
-    case carriageReturn: dispatch(actions_.control(byte)); return;
-    case AvatarCommand::clearScreen: beginAvatar(AvatarCommand::clearScreen, false, 0); return;
+    case formFeed:
+      if (isAvatar()) {
+        beginAvatar(AvatarCommand::clearScreen, false, 0);
+        return;
+      }
+      dispatch(actions_.control(byte));
+      return;
     case controlV: state_ = State::avatarCommand; return;
     case AvatarCommand::repeatCharacter: beginAvatar(AvatarCommand::repeatCharacter, false, 2); return;
     case endOfText: finished_ = true; return;
     case escape: beginEscape(); return;
-    default: {
-      std::array<std::uint8_t, 1 + textReadAhead> single{byte};
-      dispatch(actions_.text(std::span(single).first(1)));
-    }
+    default: dispatch(actions_.control(byte)); return;  // BEL, BS, TAB, LF, CR, a pause
   }
+}
+
+void DisplayParser::handOverOneTextByte(std::uint8_t byte) {
+  std::array<std::uint8_t, 1 + textReadAhead> single{byte};
+  dispatch(actions_.text(std::span(single).first(1)));
 }
 
 // Only what a sequence has set is cleared: the parameters beyond `count` are never read.
@@ -339,18 +372,16 @@ void DisplayParser::beginEscape() {
   parameterIndex_ = 0;
 }
 
+// ESC [ starts a control sequence; after ESC, any other byte shows the ESC as its glyph and is
+// then taken on its own, as the PC console takes it.
 void DisplayParser::takeInEscape(std::uint8_t byte) {
-  if (byte == '[' && !sequence_.hasIntermediates) {
+  if (byte == '[') {
     state_ = State::controlSequence;
-  } else if (isIntermediateByte(byte)) {
-    sequence_.hasIntermediates = true;
-  } else if ((byte >= 0x30 && byte <= 0x7E) || byte == cancel) {
-    state_ = State::ground;  // a complete escape sequence (none does anything here), or dropped
-  } else if (byte == escape) {
-    beginEscape();
-  } else if (byte != del) {
-    dropSequenceAndRetake(byte);
+    return;
   }
+  state_ = State::ground;
+  handOverOneTextByte(escape);
+  if (!finished_) takeInGround(byte);
 }
 
 void DisplayParser::takeInControlSequence(std::uint8_t byte) {
@@ -393,7 +424,13 @@ void DisplayParser::takeParameterByte(std::uint8_t byte) {
 }
 
 void DisplayParser::takeAvatarCommandByte(std::uint8_t byte) {
-  beginAvatar(byte, true, avatarArgumentCount(byte));
+  if (isAvatarCommandByte(byte)) {
+    beginAvatar(byte, true, avatarArgumentCount(byte));
+    return;
+  }
+  state_ = State::ground;
+  handOverOneTextByte(controlV);
+  if (!finished_) takeInGround(byte);
 }
 
 void DisplayParser::beginAvatar(std::uint8_t command, bool afterControlV, std::size_t argumentsNeeded) {

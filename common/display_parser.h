@@ -3,24 +3,32 @@
 // controls a terminal acts on, ECMA-48 control sequences and AVATAR commands, and hands each to
 // its actions. It knows the shape of every sequence and nothing of what one does.
 //
-// What the bytes are, outside a sequence:
-//   00                    ignored (line padding)
-//   07 08 09 0A 0D        controls: BEL, BS, TAB, LF, CR
-//   0C                    AVATAR clear screen (^L)
-//   16                    AVATAR command (^V), its command byte and arguments follow
-//   19                    AVATAR repeat (^Y), a character and a count follow
+// What the bytes are, outside a sequence, on each of the two terminals a caller may have:
+//   byte                  ANSI-BBS                         AVT/0+
+//   00                    ignored (line padding)           the same
+//   01                    text (the glyph ☺), or, where the board takes it as its pause code,
+//                         a pause: a control the terminal shows nothing for
+//   07 08 09 0A 0D        controls: BEL, BS, TAB, LF, CR   the same
+//   0C                    control FF                       AVATAR clear screen (^L)
+//   16                    text (the glyph ▬)               AVATAR command (^V): its command byte
+//                                                          and arguments follow
+//   19                    text (the glyph ↓)               AVATAR repeat (^Y): a character and a
+//                                                          count follow
 //   1A                    end of the text (Ctrl-Z): nothing after it is read
-//   1B                    escape; ESC [ starts a control sequence
+//   1B                    escape
 //   anything else         text: the PC shows a glyph for every byte, control codes included
 //
 // A control sequence is ESC [, parameter bytes 30-3F, intermediate bytes 20-2F and one final byte
-// 40-7E. An escape sequence is ESC, intermediates and a final byte 30-7E; none does anything
-// here, so it is consumed whole. Inside a sequence DEL is ignored and ESC starts a new one; any
-// other byte that has no place there ends the sequence unfinished, dropped as a terminal drops
-// it, and is then taken as it would be outside one (a line end after a cut-off sequence still
-// ends the line). CAN drops the sequence and nothing else.
+// 40-7E. Inside it DEL is ignored and ESC starts a new one; any other byte that has no place
+// there ends the sequence unfinished, dropped as a terminal drops it, and is then taken as it
+// would be outside one (a line end after a cut-off sequence still ends the line). CAN drops the
+// sequence and nothing else. An ESC followed by anything but [ starts nothing, as on the PC
+// console: the ESC is text (the glyph ←) and the byte after it is taken as it would be alone. An
+// ESC at the very end of the input waits for its next byte, and so shows nothing.
 //
-// AVATAR arguments are raw bytes, whatever their value (an attribute or a count may be 1A or 1B).
+// In AVT/0+ a ^V followed by a byte that is no command (01-0E, 19) starts nothing either: the ^V
+// is text (▬) and the byte after it is taken as it would be alone. AVATAR arguments are raw
+// bytes, whatever their value (an attribute or a count may be 1A or 1B).
 //
 // The parser keeps what a sequence has shown so far in fixed fields, so input may come in pieces
 // cut anywhere; nothing is allocated while it runs.
@@ -33,6 +41,16 @@
 #include <span>
 
 namespace pithy {
+
+// The terminal a caller's terminal program is set up as, once: ANSI-BBS reads ANSI sequences and
+// shows every other byte but the few controls; AVT/0+ reads AVATAR commands as well.
+enum class CallerTerminalKind { ansiBbs, avatar };
+
+struct CallerTerminalSetup {
+  CallerTerminalKind kind = CallerTerminalKind::ansiBbs;
+  // The board takes 01 as its pause code (the "SBBS/QBBS Pause" of PITHY.CFG): a control, not text.
+  bool pauseCode = false;
+};
 
 // A control sequence as it arrived. Parameters are decimal numbers separated by ';'; an empty
 // one is 0 (a command that treats 0 as 1 does so itself). Numbers stop growing at maxValue.
@@ -77,7 +95,7 @@ class ParserActions {
   // Text bytes, as many as came in a row. At least textReadAhead bytes follow them that can be
   // read (what they hold is no text), so that the text can be taken in whole words.
   virtual ParserFlow text(std::span<const std::uint8_t> bytes) = 0;
-  // BEL, BS, TAB, LF or CR.
+  // BEL, BS, TAB, LF or CR; FF on ANSI-BBS; 01 where it is the board's pause code.
   virtual ParserFlow control(std::uint8_t byte) = 0;
   virtual ParserFlow sequence(const ControlSequence& sequence) = 0;
   virtual ParserFlow avatar(const AvatarCommand& command) = 0;
@@ -87,7 +105,7 @@ class DisplayParser {
  public:
   // With `rememberSequences` off, every control sequence is read afresh byte by byte: the same
   // events, more slowly (the fuzz target compares the two).
-  explicit DisplayParser(ParserActions& actions, bool rememberSequences = true);
+  DisplayParser(ParserActions& actions, CallerTerminalSetup setup, bool rememberSequences = true);
 
   // Reads bytes until they are used up, the text ends (Ctrl-Z) or the actions stop it. Returns
   // how many bytes it read.
@@ -127,7 +145,12 @@ class DisplayParser {
   void beginAvatar(std::uint8_t command, bool afterControlV, std::size_t argumentsNeeded);
   void dispatch(ParserFlow flow);
 
+  void handOverOneTextByte(std::uint8_t byte);
+  bool isAvatar() const { return setup_.kind == CallerTerminalKind::avatar; }
+
   ParserActions& actions_;
+  CallerTerminalSetup setup_;
+  const std::array<bool, 256>& textBytes_;  // the bytes that are text outside a sequence
   State state_ = State::ground;
   bool finished_ = false;
   ControlSequence sequence_;

@@ -37,12 +37,15 @@ class RuntimeError : public std::runtime_error {
                std::string_view reason = std::string_view());
   int number() const { return number_; }
   const std::string& fileName() const { return fileName_; }
+  // The reason beyond the number, where the host gave one; empty otherwise.
+  const std::string& reason() const { return reason_; }
   // True when another program holding the file open is why the access failed.
   bool inUse() const { return inUse_; }
 
  private:
   int number_;
   std::string fileName_;
+  std::string reason_;
   bool inUse_ = false;
 };
 
@@ -76,6 +79,10 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
   // Up to buffer.size() bytes; 0 at the end of the file.
   std::size_t read(std::span<char> buffer);
+  // The file's last bytes, as many as fill the buffer (all of a shorter file), wherever the file
+  // was read to; 0 for one that cannot be read from a place of its own (a pipe). The next read
+  // goes on after them.
+  std::size_t readLast(std::span<char> buffer);
   void rewind();
   void close();
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/console.h"
@@ -15,6 +16,12 @@ namespace pithy {
 struct ScreenNeed {
   int columns = Console::columns;
   int rows = Console::rows;
+  // Keys (PC key bytes) that the program takes even while the notice shows: its quit keys, so
+  // that a sysop can always leave.
+  std::string_view keysTakenAtNotice = {};
+  // The program lays its screen out for the rows the window shows (Console::rowsShown, from
+  // `rows` to all 25), and is told when that changes by the key Console::windowChangedScanCode.
+  bool fitsWindowHeight = false;
 };
 
 inline constexpr ScreenNeed wholeScreen{};

@@ -72,6 +72,8 @@ class RecordingPresenter : public Presenter {
   void bell() override { record(ConsoleEvent::Kind::bell, 0); }
   void toneOn(unsigned hertz) override { record(ConsoleEvent::Kind::toneOn, hertz); }
   void toneOff() override { record(ConsoleEvent::Kind::toneOff, 0); }
+  int rowsShown() const override { return rowsShown_; }
+  void setRowsShown(int rows) { rowsShown_ = rows; }
   void recordDelay(unsigned milliseconds) { record(ConsoleEvent::Kind::delay, milliseconds); }
 
   const std::vector<ConsoleEvent>& events() const { return events_; }
@@ -84,6 +86,7 @@ class RecordingPresenter : public Presenter {
   std::vector<ConsoleEvent> events_;
   std::string rawText_;
   bool screenUsed_ = false;
+  int rowsShown_ = Console::rows;
 };
 
 class TestConsole {
@@ -94,6 +97,8 @@ class TestConsole {
   VirtualClock& clock() { return clock_; }
   const std::vector<ConsoleEvent>& events() const { return presenter_.events(); }
   const std::string& rawText() const { return presenter_.rawText(); }
+  // The rows of the screen a window of that height shows (25 unless set).
+  void setRowsShown(int rows) { presenter_.setRowsShown(rows); }
 
   // The console text as a log reads: CR, BS and LF resolved into lines (see HeadlessTranscript).
   std::vector<std::string> transcriptLines() const;

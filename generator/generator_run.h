@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "common/board_lock.h"
+#include "common/bulletin_bytes.h"
 #include "common/config_record.h"
 #include "common/console.h"
 #include "common/host_files.h"
@@ -25,9 +26,6 @@
 #include "common/screen.h"
 
 namespace pithy {
-
-inline constexpr std::string_view productTitle = "Pithy Words Bulletin v4.65";
-inline constexpr std::string_view creditLine = "Quotations for your callers, every day";
 
 struct GeneratorRun {
   explicit GeneratorRun(Console& c) : console(c), screen{c} {}

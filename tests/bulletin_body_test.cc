@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The body of the bulletins: the quote lines, the separator line and the placed prompt line in
 // their colour codes, byte for byte; the colour table; centring and right alignment.
-#include "generator/bulletin_body.h"
+#include "common/bulletin_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The three bulletin headers byte for byte: their sizes, the worked title rows, their ends, and the
 // 79 columns that every row shows on a caller's screen.
-#include "generator/bulletin_headers.h"
+#include "common/bulletin_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -28,8 +28,10 @@ struct Bulletins {
 Bulletins runAndRender(const TempDir& dir) {
   TestConsole console;
   EXPECT_EQ(testing::runInBoard(console, dir, "PITHY", [](Console& c) { runPithy(c); }).exitCode, 0);
-  return Bulletins{renderDisplayFile(dir.read("PITHY.ANS")), renderDisplayFile(dir.read("PITHY.ASC")),
-                   renderDisplayFile(dir.read("PITHY.AVT")), dir.read("PITHY.ASC")};
+  constexpr CallerTerminalSetup ansiBbs{CallerTerminalKind::ansiBbs, false};
+  return Bulletins{
+      renderDisplayFile(dir.read("PITHY.ANS"), ansiBbs), renderDisplayFile(dir.read("PITHY.ASC"), ansiBbs),
+      renderDisplayFile(dir.read("PITHY.AVT"), {CallerTerminalKind::avatar, false}), dir.read("PITHY.ASC")};
 }
 
 // A row's characters as bytes, trailing blanks trimmed.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The caller's terminal: byte sequences of both code sets and the cells they leave on the page
-// (rows and columns from 0), then the page's bounds, the SAUCE record and the parser fed in pieces.
+// The caller's terminal: byte sequences on each of the two terminals (ANSI-BBS and AVT/0+) and
+// the cells they leave on the page (rows and columns from 0), the board's pause code, the work a
+// file may ask for, then the page's bounds, the SAUCE record and the parser fed in pieces.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,11 +36,12 @@ std::string repeated(std::string_view piece, int times) {
   return out;
 }
 
-class CallerTerminalCells : public ::testing::TestWithParam<TerminalCase> {};
+constexpr CallerTerminalSetup ansiBbs{CallerTerminalKind::ansiBbs, false};
+constexpr CallerTerminalSetup avatar{CallerTerminalKind::avatar, false};
 
-TEST_P(CallerTerminalCells, LeaveTheseCells) {
-  const RenderedDisplay rendered = renderDisplayFile(GetParam().bytes);
-  for (const CellsExpected& expected : GetParam().cells) {
+void expectCells(const TerminalCase& c, CallerTerminalSetup setup) {
+  const RenderedDisplay rendered = renderDisplayFile(c.bytes, setup);
+  for (const CellsExpected& expected : c.cells) {
     for (std::size_t i = 0; i < expected.text.size(); ++i) {
       const int column = expected.column + static_cast<int>(i);
       const PageCell cell = rendered.page.cell(expected.row, column);
@@ -48,6 +50,21 @@ TEST_P(CallerTerminalCells, LeaveTheseCells) {
       EXPECT_EQ(cell.attribute, expected.attribute) << "row " << expected.row << " column " << column;
     }
   }
+}
+
+// ANSI-BBS, the terminal of every file but an Avatar one.
+class CallerTerminalCells : public ::testing::TestWithParam<TerminalCase> {};
+TEST_P(CallerTerminalCells, LeaveTheseCells) { expectCells(GetParam(), ansiBbs); }
+
+// AVT/0+, which takes the ANSI sequences too.
+class AvatarTerminalCells : public ::testing::TestWithParam<TerminalCase> {};
+TEST_P(AvatarTerminalCells, LeaveTheseCells) { expectCells(GetParam(), avatar); }
+
+// Either terminal where the board takes 01 as its pause code.
+class PauseCodeCells : public ::testing::TestWithParam<TerminalCase> {};
+TEST_P(PauseCodeCells, LeaveTheseCells) {
+  expectCells(GetParam(), {CallerTerminalKind::ansiBbs, true});
+  expectCells(GetParam(), {CallerTerminalKind::avatar, true});
 }
 
 const std::string esc = "\x1b";
@@ -122,10 +139,39 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"SaveAndRestoreTheCursor",
                      "ab" + esc + "[s" + esc + "[10;10Hx" + esc + "[uY",
                      {{0, 0, "abY", 0x07}, {9, 9, "x", 0x07}}},
-        TerminalCase{
-            "OtherSequencesDoNothing",
-            esc + "[?25l" + esc + "[2 q" + esc + "c" + esc + "(B" + esc + "[=7l" + esc + "[5n" + esc + "[3JA",
-            {{0, 0, "A ", 0x07}}},
+        TerminalCase{"OtherSequencesDoNothing",
+                     esc + "[?25l" + esc + "[2 q" + esc + "[=7l" + esc + "[5n" + esc + "[3JA",
+                     {{0, 0, "A ", 0x07}}},
+        // The PC console starts a sequence only at ESC [: any other ESC is its glyph, and the
+        // byte after it is read on its own.
+        TerminalCase{"AnEscapeWithoutABracketIsItsGlyph",
+                     esc + "c" + esc + "(B" + esc + esc + "[31mA" + esc + "\r\nB",
+                     {{0, 0,
+                       "\x1b"
+                       "c\x1b(B\x1b",
+                       0x07},
+                      {0, 6, "A\x1b", 0x04},
+                      {1, 0, "B", 0x04}}},
+        TerminalCase{"AnEscapeAtTheEndWaitsAndShowsNothing", "A" + esc, {{0, 0, "A ", 0x07}}},
+        // Stray ^V and ^Y bytes of real ANSI art: glyphs, which keep the rest of the line in place.
+        TerminalCase{"ControlVIsItsGlyph",
+                     ".\x16\x16.\r\n\x16 \xdb",
+                     {{0, 0, ".\x16\x16.", 0x07}, {1, 0, "\x16 \xdb", 0x07}}},
+        TerminalCase{"ControlYIsItsGlyph",
+                     "\x19"
+                     "A\x05"
+                     "B",
+                     {{0, 0,
+                       "\x19"
+                       "A\x05"
+                       "B",
+                       0x07}}},
+        TerminalCase{"FormFeedClearsInTheCurrentAttributeAndHomes",
+                     "abc\r\ndef" + esc + "[44m\x0cX",
+                     {{0, 0, "X  ", 0x17}, {1, 0, "   ", 0x17}, {24, 79, " ", 0x17}}},
+        TerminalCase{"ThePauseCodeIsItsGlyphWhereTheBoardTakesNone",
+                     "Press a key \x01\r\n",
+                     {{0, 0, "Press a key \x01", 0x07}}},
         TerminalCase{
             "ASequenceCutByALineEndIsDropped", esc + "[1;3\r\nA", {{0, 0, " ", 0x07}, {1, 0, "A", 0x07}}},
         TerminalCase{"ASequenceCutByAGlyphIsDroppedAndTheGlyphShows",
@@ -153,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{25, 0, "X ", 0x27}, {24, 0, " ", 0x07}}}));
 
 INSTANTIATE_TEST_SUITE_P(
-    Avatar, CallerTerminalCells,
+    Avatar, AvatarTerminalCells,
     ::testing::Values(
         TerminalCase{
             "ControlLClearsInCyanAndHomes", "abc\r\ndef\x0cX", {{0, 0, "X ", 0x03}, {1, 0, "   ", 0x03}}},
@@ -273,11 +319,30 @@ INSTANTIATE_TEST_SUITE_P(
                      "\x16\x19\x00\x05"
                      "X"s,
                      {{0, 0, "X", 0x07}}},
-        TerminalCase{"UnknownCommandIsDropped",
+        // A ^V before a byte that is no command: ▬, and the byte read on its own.
+        TerminalCase{"ControlVBeforeTextIsItsGlyph",
                      "\x16\x7f"
-                     "A\x16\x00"
-                     "B"s,
-                     {{0, 0, "AB", 0x07}}},
+                     "A\x16"
+                     "B\x16\xff",
+                     {{0, 0,
+                       "\x16\x7f"
+                       "A\x16"
+                       "B\x16\xff",
+                       0x07}}},
+        TerminalCase{"ControlVBeforeANulShowsAlone", "\x16\x00X"s, {{0, 0, "\x16X ", 0x07}}},
+        TerminalCase{"ControlVBeforeOtherControlCodes",
+                     "\x16\x0f\x16\x10\x16\x18\x16\x1e",
+                     {{0, 0, "\x16\x0f\x16\x10\x16\x18\x16\x1e", 0x07}}},
+        TerminalCase{"ControlVBeforeAnotherCommand",
+                     "\x16\x16\x01\x1f"
+                     "B",
+                     {{0, 0, "\x16", 0x07}, {0, 1, "B", 0x1F}}},
+        TerminalCase{
+            "ControlVBeforeASequence", "\x16" + esc + "[31mA", {{0, 0, "\x16", 0x07}, {0, 1, "A", 0x04}}},
+        TerminalCase{"ControlVBeforeControlZ",
+                     "\x16\x1a"
+                     "A",
+                     {{0, 0, "\x16 ", 0x07}}},
         TerminalCase{"AnsiAndAvatarTogether",
                      esc +
                          "[31m\x16\x02"
@@ -289,8 +354,89 @@ INSTANTIATE_TEST_SUITE_P(
                            "A",
                      {{0, 0, "A", 0x1E}}}));
 
+INSTANTIATE_TEST_SUITE_P(
+    BoardPause, PauseCodeCells,
+    ::testing::Values(TerminalCase{"APromptsPauseShowsNothing",
+                                   "Press a key \x01\r\nNext",
+                                   {{0, 0, "Press a key  ", 0x07}, {1, 0, "Next", 0x07}}},
+                      TerminalCase{"APauseMovesNothing",
+                                   "A\x01\x01"
+                                   "B",
+                                   {{0, 0, "AB ", 0x07}}},
+                      TerminalCase{
+                          "OtherControlCodesStayGlyphs", "\x02\x03\x04", {{0, 0, "\x02\x03\x04", 0x07}}}));
+
+TEST(CallerTerminalPause, TheBoardsPausesAreNoted) {
+  const RenderedDisplay rendered =
+      renderDisplayFile("one\x01\r\ntwo\r\nthree\x01", {CallerTerminalKind::ansiBbs, true});
+  EXPECT_EQ(rendered.pauseRows, (std::vector<int>{0, 2}));
+  EXPECT_TRUE(renderDisplayFile("one\x01", ansiBbs).pauseRows.empty());
+}
+
+// A menu as art editors save it and boards send it to ANSI-BBS callers: 80-column rows with no
+// line end (the PC wraps them at once), a title with stray ^V bytes, a menu line with a ^V before
+// a blank, ♥ and ☺ drawn as art, a blinking prompt, and a logo of colour runs long enough to
+// scroll the screen. Every row of the frame keeps its right edge in column 79.
+const std::string menuTitle = " . \x16\x16 . The Pithy Board . \x16\x16 . ";
+const std::string menuItem = " [\x03] Bulletins  \x16 \xdb\xdb  [\x01] Who is on";
+
+// Built by appending: GCC 12 takes some sums of strings for overlapping copies.
+std::string menuArt() {
+  const std::string frame = "\x1b[0;1;34;44m";
+  std::string art = "\x1b[2J";
+  art.append(frame).append("\xc9").append(78, '\xcd').append("\xbb");
+  art.append("\xba\x1b[0;1;33;44m").append(menuTitle).append(78 - menuTitle.size(), ' ');
+  art.append(frame).append("\xba");
+  art.append("\xba\x1b[0;37;44m").append(menuItem).append(78 - menuItem.size(), ' ');
+  art.append(frame).append("\xba");
+  art.append("\xc8").append(78, '\xcd').append("\xbc");
+  art.append("\x1b[0m\r\n\x1b[5;1;31mSelect:\x1b[0m \r\n");
+  for (int row = 0; row < 30; ++row) {  // runs of 8 half blocks, 79 cells a row
+    for (int run = 0; run < 10; ++run) {
+      art.append("\x1b[").append(std::to_string(31 + (row + run) % 7)).append("m");
+      art.append(run < 9 ? 8 : 7, run % 2 ? '\xdf' : '\xdc');
+    }
+    art.append("\r\n");
+  }
+  return art.append("\x1b[0m");
+}
+
+TEST(CallerTerminalArt, AMenuShowsAsACallersAnsiBbsTerminalShowsIt) {
+  const CallerPage page = renderDisplayFile(menuArt(), ansiBbs).page;
+  ASSERT_EQ(page.rowsInUse(), 36) << "4 frame rows, the row the wrap left, the prompt, 30 logo rows";
+  const std::uint8_t corners[4][2] = {{0xc9, 0xbb}, {0xba, 0xba}, {0xba, 0xba}, {0xc8, 0xbc}};
+  for (int row = 0; row < 4; ++row) {
+    for (const int column : {0, 79}) {
+      EXPECT_EQ(page.cell(row, column).character, corners[row][column / 79]) << "row " << row;
+      EXPECT_EQ(page.cell(row, column).attribute, 0x19) << "row " << row;
+    }
+  }
+  for (std::size_t i = 0; i < menuTitle.size(); ++i) {
+    EXPECT_EQ(page.cell(1, 1 + static_cast<int>(i)),
+              (PageCell{static_cast<std::uint8_t>(menuTitle[i]), 0x1E}))
+        << "title cell " << i;
+  }
+  for (std::size_t i = 0; i < menuItem.size(); ++i) {
+    EXPECT_EQ(page.cell(2, 1 + static_cast<int>(i)), (PageCell{static_cast<std::uint8_t>(menuItem[i]), 0x17}))
+        << "menu cell " << i;
+  }
+  EXPECT_EQ(page.cell(4, 0), (PageCell{' ', 0x07})) << "the wrap after column 80 and the line end";
+  EXPECT_EQ(page.cell(5, 0), (PageCell{'S', 0x8C})) << "bright red, blinking";
+  constexpr std::uint8_t pcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (const int row : {0, 18, 29}) {
+    for (int run = 0; run < 10; ++run) {
+      const PageCell cell{static_cast<std::uint8_t>(run % 2 ? 0xdf : 0xdc), pcOfAnsi[1 + (row + run) % 7]};
+      EXPECT_EQ(page.cell(6 + row, run * 8), cell) << "logo row " << row << " run " << run;
+    }
+    // The cell no run reached: a row that was on the screen from the start is blank in light gray;
+    // one that scrolled in is blank in the colour of the run before the line end, as on the PC.
+    const std::uint8_t scrolledIn = 6 + row >= callerScreenRows ? pcOfAnsi[1 + (row - 1 + 9) % 7] : 0x07;
+    EXPECT_EQ(page.cell(6 + row, 79), (PageCell{' ', scrolledIn})) << "logo row " << row;
+  }
+}
+
 TEST(CallerTerminalPage, StopsAfterItsLastRowWithALineThatSaysSo) {
-  const RenderedDisplay rendered = renderDisplayFile(repeated("line\r\n", maxPageRows + 500));
+  const RenderedDisplay rendered = renderDisplayFile(repeated("line\r\n", maxPageRows + 500), ansiBbs);
   EXPECT_TRUE(rendered.cutAtRowLimit);
   ASSERT_EQ(rendered.page.rowsInUse(), maxPageRows + 1);
   EXPECT_EQ(rendered.page.cell(maxPageRows - 1, 0).character, 'l');
@@ -303,22 +449,23 @@ TEST(CallerTerminalPage, StopsAfterItsLastRowWithALineThatSaysSo) {
 
 TEST(CallerTerminalPage, AFileThatEndsOnItsLastRowIsWhole) {
   // Row 10000 is the last: the line feed after it waits for something that needs a new row.
-  const RenderedDisplay rendered = renderDisplayFile(repeated("line\r\n", maxPageRows) + "\x1b[0m\r");
+  const RenderedDisplay rendered =
+      renderDisplayFile(repeated("line\r\n", maxPageRows) + "\x1b[0m\r", ansiBbs);
   EXPECT_FALSE(rendered.cutAtRowLimit);
   EXPECT_EQ(rendered.page.rowsInUse(), maxPageRows);
 }
 
 TEST(CallerTerminalPage, BlankRowsAtTheEndAreNotInUseButColouredOnesAre) {
-  EXPECT_EQ(renderDisplayFile("a\r\n\r\n\r\n").page.rowsInUse(), 1);
-  EXPECT_EQ(renderDisplayFile("a\r\n\r\n\x1b[41m \r\n").page.rowsInUse(), 3);
-  EXPECT_EQ(renderDisplayFile("\x1b[5;1H\x1b[1;5;37m   ").page.rowsInUse(), 0);
+  EXPECT_EQ(renderDisplayFile("a\r\n\r\n\r\n", ansiBbs).page.rowsInUse(), 1);
+  EXPECT_EQ(renderDisplayFile("a\r\n\r\n\x1b[41m \r\n", ansiBbs).page.rowsInUse(), 3);
+  EXPECT_EQ(renderDisplayFile("\x1b[5;1H\x1b[1;5;37m   ", ansiBbs).page.rowsInUse(), 0);
 }
 
 TEST(CallerTerminalPage, ReportsWhereTheTextEnded) {
-  const RenderedDisplay endedEarly = renderDisplayFile("a\r\nb\x1a\r\n\r\nc");
+  const RenderedDisplay endedEarly = renderDisplayFile("a\r\nb\x1a\r\n\r\nc", ansiBbs);
   EXPECT_TRUE(endedEarly.endedAtControlZ);
   EXPECT_EQ(endedEarly.endRow, 1);
-  const RenderedDisplay whole = renderDisplayFile("a\r\nb\r\n");
+  const RenderedDisplay whole = renderDisplayFile("a\r\nb\r\n", ansiBbs);
   EXPECT_FALSE(whole.endedAtControlZ);
   EXPECT_EQ(whole.endRow, 2);
 }
@@ -338,7 +485,7 @@ std::string sauceRecord(std::string_view title, std::string_view author, std::ui
 TEST(CallerTerminalSauce, TitleAndAuthorComeFromTheRecordAfterTheText) {
   const std::string comment = "COMNT" + std::string(64, 'c');
   const RenderedDisplay rendered =
-      renderDisplayFile("Art\r\n\x1a" + comment + sauceRecord("The Title", "Someone", 1));
+      renderDisplayFile("Art\r\n\x1a" + comment + sauceRecord("The Title", "Someone", 1), ansiBbs);
   ASSERT_TRUE(rendered.sauce.has_value());
   EXPECT_EQ(rendered.sauce->title, "The Title");
   EXPECT_EQ(rendered.sauce->author, "Someone");
@@ -348,7 +495,7 @@ TEST(CallerTerminalSauce, TitleAndAuthorComeFromTheRecordAfterTheText) {
 TEST(CallerTerminalSauce, ARecordWithoutControlZOrCommentsIsNotShown) {
   const std::string file =
       "Art" + sauceRecord("T", "", 2);  // the comment count promises lines that are not there
-  const RenderedDisplay rendered = renderDisplayFile(file);
+  const RenderedDisplay rendered = renderDisplayFile(file, avatar);
   ASSERT_TRUE(rendered.sauce.has_value());
   EXPECT_EQ(rendered.sauce->title, "T");
   EXPECT_EQ(rendered.page.rowsInUse(), 1);
@@ -356,8 +503,9 @@ TEST(CallerTerminalSauce, ARecordWithoutControlZOrCommentsIsNotShown) {
 }
 
 TEST(CallerTerminalSauce, AFileWithoutARecordHasNone) {
-  EXPECT_FALSE(renderDisplayFile("SAUCE at the start is text" + std::string(200, ' ')).sauce.has_value());
-  EXPECT_FALSE(renderDisplayFile("short").sauce.has_value());
+  EXPECT_FALSE(
+      renderDisplayFile("SAUCE at the start is text" + std::string(200, ' '), ansiBbs).sauce.has_value());
+  EXPECT_FALSE(renderDisplayFile("short", ansiBbs).sauce.has_value());
 }
 
 // The parser keeps a sequence across pieces of input cut anywhere: every cut of a file gives the
@@ -365,11 +513,11 @@ TEST(CallerTerminalSauce, AFileWithoutARecordHasNone) {
 TEST(DisplayParserPieces, AnyCutGivesTheSamePage) {
   const std::string file =
       "\x1b[1;33;44mAB\x16\x19\x02-=\x03\x1b[2;5HC\x16\x08\x03\x03\x16\x0a\x01\x01\x01\x02\x50\x19Z\x04";
-  const RenderedDisplay whole = renderDisplayFile(file);
+  const RenderedDisplay whole = renderDisplayFile(file, avatar);
   for (std::size_t cut = 1; cut < file.size(); ++cut) {
     CallerPage page;
     CallerTerminal terminal(page);
-    DisplayParser parser(terminal);
+    DisplayParser parser(terminal, avatar);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
     parser.feed(std::span<const std::uint8_t>(bytes, cut));
     parser.feed(std::span<const std::uint8_t>(bytes + cut, file.size() - cut));
@@ -393,11 +541,11 @@ TEST(DisplayRendererPieces, AnyCutGivesTheSamePageAndRecord) {
       "\x1a"
       "COMNT" +
       std::string(64, 'c') + sauceRecord("Pieces", "Cutter", 1);
-  const RenderedDisplay whole = renderDisplayFile(file);
+  const RenderedDisplay whole = renderDisplayFile(file, avatar);
   ASSERT_TRUE(whole.sauce.has_value());
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
   for (const std::size_t piece : {std::size_t{1000}, std::size_t{4093}, file.size() - 100, file.size() - 1}) {
-    DisplayRenderer renderer;
+    DisplayRenderer renderer(avatar);
     for (std::size_t at = 0; at < file.size(); at += piece) {
       renderer.feed(std::span<const std::uint8_t>(bytes + at, std::min(piece, file.size() - at)));
     }
@@ -424,7 +572,7 @@ TEST(DisplayParserPieces, ParametersAreBoundedAndManyAreKeptAsSixteen) {
     }
     ParserFlow avatar(const AvatarCommand&) override { return ParserFlow::goOn; }
   } recorder;
-  DisplayParser parser(recorder);
+  DisplayParser parser(recorder, ansiBbs);
   const std::string bytes = "\x1b[99999999999;" + repeated("1;", 40) + "7m";
   parser.feed(
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));

@@ -9,7 +9,7 @@
 
 #include "checker/quote_scan.h"
 #include "checker/run_prediction.h"
-#include "generator/bulletin_headers.h"
+#include "common/bulletin_bytes.h"
 #include "generator/generator_run.h"
 #include "tests/support/checker_board.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "generator/bulletin_headers.h"
+#include "common/bulletin_bytes.h"
 #include "generator/generator_run.h"
 #include "tests/support/board.h"
 #include "tests/support/hex_bytes.h"

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "common/bulletin_bytes.h"
 #include "common/quote_search.h"
-#include "generator/bulletin_headers.h"
 #include "generator/generator_run.h"
 #include "tests/support/board.h"
 #include "tests/support/hex_bytes.h"

@@ -89,5 +89,30 @@ TEST(TerminalKeys, KeepTheKeysReadWhileTheScreenTookThemAndTellItOfEachWait) {
   EXPECT_EQ(screen.waits, 2);
 }
 
+// A program's quit keys pass while the screen shows the notice, and only they; a change of the
+// rows shown comes as the window-change key before the next key.
+TEST(TerminalKeys, TheQuitKeysPassTheNoticeAndAWindowChangeIsAKey) {
+  class NoticeScreen : public KeyScreen {
+   public:
+    explicit NoticeScreen(Pipe& pipe) : pipe_(pipe) {}
+    void keyWanted() override {
+      if (++waits == 2) pipe_.hangUp();
+    }
+    bool takesKeys() override { return false; }
+    bool takesKeyAnyway(std::uint8_t key) override { return key == 'q' || key == 27; }
+    bool takeWindowChange() override { return waits == 1 && !told && (told = true); }
+    int waits = 0;
+    bool told = false;
+
+   private:
+    Pipe& pipe_;
+  };
+  Pipe pipe;
+  NoticeScreen screen(pipe);
+  TerminalKeys keys(pipe.readEnd(), &screen);
+  pipe.type("a\x1b[Bq x\x1bQ");
+  EXPECT_EQ(allKeys(keys), (std::vector<int>{0, Console::windowChangedScanCode, 'q', 27}));
+}
+
 }  // namespace
 }  // namespace pithy

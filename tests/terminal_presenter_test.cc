@@ -45,9 +45,11 @@ class SetWindow : public TerminalWindow {
   TerminalSize size() override { return current; }
   bool takeResized() override { return std::exchange(resized, false); }
   bool takeHandedBack() override { return std::exchange(handedBack, false); }
+  bool inForeground() override { return foreground; }
   TerminalSize current;
   bool resized = false;
   bool handedBack = false;
+  bool foreground = true;
 };
 
 // A console shown by a terminal presenter on a model terminal of the given size.
@@ -755,6 +757,86 @@ TEST(TerminalPresenter, LineModeMirrorsAHiddenCursorAndShowsItAgainAtTheEnd) {
   rig.presenter.finish();
   rig.terminal.feed(rig.sink.take());
   EXPECT_TRUE(rig.terminal.cursorVisible());
+}
+
+// A view that fits any height (PITHYVIEW's) in windows of several sizes: the screen's rows that
+// fit, its status line on row 26 where there is one to spare and nowhere else, and the program
+// told when the rows shown change.
+struct StatusCase {
+  const char* name;
+  int rows;
+  bool statusShown;
+};
+
+std::ostream& operator<<(std::ostream& out, const StatusCase& c) { return out << c.name; }
+
+class StatusLineRows : public ::testing::TestWithParam<StatusCase> {};
+
+constexpr ScreenNeed anyHeight{80, 10, "qQ\x1b", true};
+
+TEST_P(StatusLineRows, ShowsWhereARowIsToSpare) {
+  const StatusCase& c = GetParam();
+  Rig rig(c.rows, 80, anyHeight);
+  rig.fillScreen('x', 0x1E);
+  rig.console.setStatusLine(" PITHY.AVT  rows 1-25 of 40", 0x70);
+  rig.presenter.keyWanted();
+  rig.show();
+  EXPECT_EQ(rig.presenter.rowsShown(), std::min(c.rows, 25));
+  EXPECT_EQ(rig.terminal.rowText(std::min(c.rows, 25)), std::string(80, 'x'));
+  if (c.statusShown) {
+    EXPECT_EQ(rig.terminal.rowText(26), " PITHY.AVT  rows 1-25 of 40" + std::string(53, ' '));
+    EXPECT_EQ(rig.terminal.pcAttribute(26, 80), 0x70);
+  } else {
+    EXPECT_NE(rig.terminal.rowText(c.rows).substr(0, 10), " PITHY.AVT");
+  }
+  EXPECT_FALSE(rig.presenter.takeWindowChange()) << "nothing changed since the start";
+  rig.window.current.rows = c.rows == 30 ? 24 : 30;
+  rig.window.resized = true;
+  rig.presenter.keyWanted();
+  EXPECT_TRUE(rig.presenter.takeWindowChange());
+  EXPECT_FALSE(rig.presenter.takeWindowChange()) << "told once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StatusLineRows,
+                         ::testing::Values(StatusCase{"EightyByTwentyFour", 24, false},
+                                           StatusCase{"EightyByTwentyFive", 25, false},
+                                           StatusCase{"EightyByThirty", 30, true},
+                                           StatusCase{"EightyByTen", 10, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A window too narrow shows the notice and takes no key but the quit keys.
+TEST(ScreenNeeds, TheQuitKeysAreTakenAtTheNotice) {
+  Rig rig(24, 60, anyHeight);
+  rig.fillScreen('x', 0x1E);
+  rig.presenter.keyWanted();
+  rig.show();
+  EXPECT_FALSE(rig.presenter.takesKeys());
+  for (const std::uint8_t key : {std::uint8_t{'q'}, std::uint8_t{'Q'}, std::uint8_t{27}})
+    EXPECT_TRUE(rig.presenter.takesKeyAnyway(key));
+  for (const std::uint8_t key : {std::uint8_t{' '}, std::uint8_t{'\t'}, std::uint8_t{'x'}})
+    EXPECT_FALSE(rig.presenter.takesKeyAnyway(key));
+  EXPECT_FALSE(rig.presenter.takeWindowChange()) << "the notice is no layout";
+}
+
+// A job sent to the background draws nothing on the shell's terminal; back in the foreground it
+// draws the whole screen.
+TEST(TerminalPresenter, DrawsNothingInTheBackground) {
+  Rig rig;
+  rig.fillScreen('o', 0x1F);
+  rig.show();
+  rig.window.foreground = false;
+  rig.window.handedBack = true;  // continued by bg
+  rig.putCell(3, 3, 'X', 0x4E);
+  rig.presenter.keyWanted();
+  EXPECT_EQ(rig.sink.take(), "");
+  rig.window.foreground = true;
+  rig.window.handedBack = true;  // continued by fg
+  rig.terminal.feed("\x1b[2J$ bg\r\n");
+  rig.presenter.keyWanted();
+  rig.terminal.feed(rig.sink.take());
+  EXPECT_EQ(rig.terminal.rowText(1), std::string(80, 'o'));
+  EXPECT_EQ(rig.terminal.rowText(3).substr(0, 4), "ooXo");
+  EXPECT_EQ(rig.terminal.pcAttribute(3, 3), 0x4E);
 }
 
 }  // namespace

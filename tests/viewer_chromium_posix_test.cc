@@ -150,8 +150,8 @@ TEST(ViewerInChromium, TheHtmlPageLaysOutEveryCellAsTheTerminalViewShowsIt) {
   std::vector<ViewedFile> files;
   {
     testing::CurrentDirectory here(dir.path());
-    files.push_back(loadViewedFile("PITHY.ANS"));
-    files.push_back(loadViewedFile("CHART.AVT"));
+    files.push_back(loadViewedFile({"PITHY.ANS", {CallerTerminalKind::ansiBbs, false}}));
+    files.push_back(loadViewedFile({"CHART.AVT", {CallerTerminalKind::avatar, false}}));
   }
   std::string page = filesAsHtml(files);
   page.insert(page.rfind("</body>"), layoutScript);

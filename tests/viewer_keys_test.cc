@@ -30,7 +30,7 @@ std::vector<ViewedFile> threeFiles() {
                                                "C")}) {
     std::string name = "F";
     name += std::to_string(files.size() + 1);
-    files.push_back(ViewedFile{name, name, "", renderDisplayFile(bytes)});
+    files.push_back(viewedBytes(name, bytes, {CallerTerminalKind::avatar, false}));
   }
   return files;
 }
@@ -38,9 +38,10 @@ std::vector<ViewedFile> threeFiles() {
 struct KeysCase {
   const char* name;
   std::vector<int> keys;
-  std::size_t file;  // the file shown at the end
-  int topRow;        // the page row on the screen's first row
-  int exitCode;      // 0 after Q or Escape, 1 when the keys ran out first
+  std::size_t file;    // the file shown at the end
+  int topRow;          // the page row on the screen's first row
+  int exitCode;        // 0 after Q or Escape, 1 when the keys ran out first
+  int rowsShown = 25;  // the rows the window shows
 };
 
 std::ostream& operator<<(std::ostream& out, const KeysCase& c) { return out << c.name; }
@@ -51,6 +52,7 @@ TEST_P(ViewerKeys, ShowThisFileFromThisRow) {
   const KeysCase& c = GetParam();
   const std::vector<ViewedFile> files = threeFiles();
   TestConsole test;
+  test.setRowsShown(c.rowsShown);
   for (const int key : c.keys) {
     if (key >= extended) test.keys().typeExtended(static_cast<std::uint8_t>(key - extended));
     else test.keys().type(std::string(1, static_cast<char>(key)));
@@ -91,10 +93,39 @@ INSTANTIATE_TEST_SUITE_P(
                       KeysCase{"ANumberWithoutAFileDoesNothing", {'2', '4', '0'}, 1, 0, 1},
                       KeysCase{"APageThatFitsDoesNotScroll", {'2', down, end, pageDown}, 1, 0, 1}));
 
+constexpr int windowChanged = extended + Console::windowChangedScanCode;
+
+// A window of fewer rows shows fewer of the page's, and the same keys scroll them.
+INSTANTIATE_TEST_SUITE_P(
+    SmallerWindows, ViewerKeys,
+    ::testing::Values(KeysCase{"PageDownByTheRowsShown", {pageDown}, 0, 24, 1, 24},
+                      KeysCase{"SpaceByTheRowsShown", {' ', ' '}, 0, 20, 1, 10},
+                      KeysCase{"EndShowsTheLastRowOnTheLastRowShown", {end}, 0, 36, 1, 24},
+                      KeysCase{"EndInTheSmallestWindow", {end, up}, 0, 49, 1, 10},
+                      KeysCase{"AShortPageScrollsInASmallWindow", {'2', down, down}, 1, 0, 1, 10},
+                      KeysCase{"ThreeRowsFitTen", {'2', end}, 1, 0, 1, 10},
+                      KeysCase{"AWindowChangeKeepsTheRow", {down, windowChanged}, 0, 1, 1, 24},
+                      KeysCase{"QuitsInAnyWindow", {end, 'q'}, 0, 50, 0, 10}));
+
 INSTANTIATE_TEST_SUITE_P(Quitting, ViewerKeys,
                          ::testing::Values(KeysCase{"QLeavesTheLastView", {down, 'q', down}, 0, 1, 0},
                                            KeysCase{"CapitalQ", {'Q'}, 0, 0, 0},
                                            KeysCase{"Escape", {'\t', 27}, 1, 0, 0}));
+
+// The status line names the file, the rows shown of its page, the terminal and the board's pause.
+TEST(ViewerStatusLine, NamesTheFileAndTheRowsShown) {
+  std::vector<ViewedFile> files = threeFiles();
+  files.push_back(
+      viewedBytes("C:\\BBS\\PITHY.ASC", "Press a key \x01\r\n", {CallerTerminalKind::ansiBbs, true}));
+  EXPECT_EQ(statusLineText(files, {0, 0}, 25), " F1  rows 1-25 of 60  AVT/0+  file 1 of 4, Tab  Q quits");
+  EXPECT_EQ(statusLineText(files, {0, 50}, 10), " F1  rows 51-60 of 60  AVT/0+  file 1 of 4, Tab  Q quits");
+  EXPECT_EQ(statusLineText(files, {3, 0}, 25),
+            " PITHY.ASC  rows 1-1 of 1  ANSI-BBS  pause at row 1  file 4 of 4, Tab  Q quits");
+  TestConsole test;
+  test.keys().type("q");
+  runGuarded(test.console(), "PITHYVIEW", [&] { viewFiles(test.console(), std::span(files).first(1)); });
+  EXPECT_EQ(test.console().statusLine(), " F1  rows 1-25 of 60  AVT/0+  Q quits");
+}
 
 }  // namespace
 }  // namespace pithy

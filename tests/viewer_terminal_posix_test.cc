@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// PITHYVIEW in tmux at 80x25, as a sysop sees it: the sample board's Avatar bulletin shows the
-// page of its ANSI bulletin cell for cell and colour for colour, Tab and Down go to the next file
-// and scroll it, Q quits with 0 and the terminal modes (stty -g) are as they were. Skipped where
-// tmux is not installed.
+// PITHYVIEW in tmux at 80x24 (what most ssh clients open), 80x25 and 80x30, as a sysop sees it:
+// the sample board's Avatar bulletin shows the page of its ANSI bulletin cell for cell and colour
+// for colour, as many rows as fit, a status line below them where a row is to spare; Tab and Down
+// go to the next file and scroll it, Q quits with 0 and the terminal modes (stty -a) are as they
+// were. Skipped where tmux is not installed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,7 +33,7 @@ char32_t glyphOf(std::uint8_t code) {
   return one.cell(1, 1).glyph;
 }
 
-class ViewerInTmux : public ::testing::Test {
+class ViewerInTmux : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
@@ -65,11 +66,11 @@ class ViewerInTmux : public ::testing::Test {
     return false;
   }
 
-  // Every cell of the pane against the page from `topRow`.
-  void expectPane(const CallerPage& page, int topRow) const {
+  // Every cell of the pane's first `rows` rows against the page from `topRow`.
+  void expectPane(const CallerPage& page, int topRow, int rows) const {
     const TerminalModel shown = capture();
     int mismatches = 0;
-    for (int row = 1; row <= 25; ++row) {
+    for (int row = 1; row <= rows; ++row) {
       for (int column = 1; column <= 80; ++column) {
         const PageCell expected = page.cell(topRow + row - 1, column - 1);
         const int attribute = shown.pcAttribute(row, column);
@@ -93,20 +94,35 @@ class ViewerInTmux : public ::testing::Test {
   std::string tmux_;
 };
 
-TEST_F(ViewerInTmux, ShowsTheAvatarBulletinAsTheAnsiOneAndLeavesTheTerminalAsItWas) {
+TEST_P(ViewerInTmux, ShowsTheAvatarBulletinAsTheAnsiOneAndLeavesTheTerminalAsItWas) {
+  const int windowRows = GetParam();
+  const int rowsShown = std::min(windowRows, 25);
   const std::string script =
-      "stty -g > stty.before; '" PITHYVIEW_PROGRAM
-      "' PITHY.AVT LONG.ANS; echo $? > viewer.rc; stty -g > stty.now; mv stty.now stty.after; exec sleep 60";
-  ASSERT_EQ(
-      std::system(
-          (tmux_ + " new-session -d -x 80 -y 25 -c " + dir_.path().string() + " \"" + script + "\"").c_str()),
-      0);
+      "stty -a > stty.before; '" PITHYVIEW_PROGRAM
+      "' PITHY.AVT LONG.ANS; echo $? > viewer.rc; stty -a > stty.now; mv stty.now stty.after; exec sleep 60";
+  ASSERT_EQ(std::system((tmux_ + " new-session -d -x 80 -y " + std::to_string(windowRows) + " -c " +
+                         dir_.path().string() + " \"" + script + "\"")
+                            .c_str()),
+            0);
   ASSERT_TRUE(waitForText("Pithy Words Bulletin v4.65")) << commandOutput(tmux_ + " capture-pane -p");
-  expectPane(renderDisplayFile(dir_.read("PITHY.ANS")).page, 0);
+  // The board's pause code after the prompt is the board's, not shown.
+  expectPane(renderDisplayFile(dir_.read("PITHY.ANS"), {CallerTerminalKind::ansiBbs, true}).page, 0,
+             rowsShown);
+  const std::string first = commandOutput(tmux_ + " capture-pane -p");
+  EXPECT_EQ(first.find("\xe2\x98\xba"), std::string::npos) << "no ☺ on the screen";
+  if (windowRows > 25) {
+    EXPECT_NE(first.find(" PITHY.AVT  rows 1-10 of 10  AVT/0+  pause at row 10  file 1 of 2, Tab  Q quits"),
+              std::string::npos)
+        << first;
+  }
 
   std::system((tmux_ + " send-keys Tab Down").c_str());
-  ASSERT_TRUE(waitForText("row 25")) << commandOutput(tmux_ + " capture-pane -p");
-  expectPane(renderDisplayFile(dir_.read("LONG.ANS")).page, 1);
+  ASSERT_TRUE(waitForText("row " + std::to_string(rowsShown))) << commandOutput(tmux_ + " capture-pane -p");
+  expectPane(renderDisplayFile(dir_.read("LONG.ANS"), {}).page, 1, rowsShown);
+  std::system((tmux_ + " send-keys NPage").c_str());
+  ASSERT_TRUE(waitForText("row 39")) << commandOutput(tmux_ + " capture-pane -p");
+  expectPane(renderDisplayFile(dir_.read("LONG.ANS"), {}).page, std::min(1 + rowsShown, 40 - rowsShown),
+             rowsShown);
 
   std::system((tmux_ + " send-keys q").c_str());
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -117,6 +133,9 @@ TEST_F(ViewerInTmux, ShowsTheAvatarBulletinAsTheAnsiOneAndLeavesTheTerminalAsItW
   EXPECT_EQ(dir_.read("viewer.rc"), "0\n");
   EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowRows, ViewerInTmux, ::testing::Values(24, 25, 30),
+                         [](const auto& info) { return "EightyBy" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace pithy

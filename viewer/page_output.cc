@@ -191,56 +191,91 @@ std::string paletteRules() {
   return rules;
 }
 
-std::string documentTitle(std::span<const ViewedFile> files) {
-  if (files.size() == 1) return files.front().title;
+// A file's heading: its own name, then its SAUCE title and author where it has them.
+std::string headingOf(const ViewedFile& file) {
+  std::string heading = file.ownName;
+  for (const std::string* sauce : {&file.title, &file.author}) {
+    if (!sauce->empty()) heading += " \xc2\xb7 " + cp437ToUtf8(*sauce);
+  }
+  if (!file.note.empty()) heading += " (" + file.note + ")";
+  return heading;
+}
+
+std::string documentTitle(std::span<const ViewedFile> files, const HtmlHeadings& headings) {
+  if (headings.title) return *headings.title;
+  if (files.size() == 1) return headingOf(files.front());
   std::string title;
   for (const ViewedFile& file : files) {
     if (!title.empty()) title += ", ";
-    title += file.name;
+    title += file.ownName;
   }
   return title;
 }
 
 }  // namespace
 
-void writePageAsText(const CallerPage& page, const TextSink& sink) {
-  Pieces out(sink);
-  for (int r = 0, rows = page.rowsInUse(); r < rows; ++r) {
-    appendTextRow(out.text, page.row(r));
-    out.rowDone();
+PageTextWriter::PageTextWriter(PageForm form, const TextSink& sink) : form_(form), sink_(sink) {
+  text_.reserve(pieceBytes + 4096);
+}
+
+// A row that shows nothing waits: it goes out only when a row that shows something comes after it.
+void PageTextWriter::rowFinished(std::span<const PageCell> row) {
+  if (!std::any_of(row.begin(), row.end(), showsSomething)) {
+    ++blankRowsHeld_;
+    return;
   }
-  out.flush();
+  text_.append(static_cast<std::size_t>(blankRowsHeld_), '\n');
+  rowsWritten_ += blankRowsHeld_ + 1;
+  blankRowsHeld_ = 0;
+  if (form_ == PageForm::ansi) {
+    appendAnsiRow(text_, row);
+  } else {
+    appendTextRow(text_, row);
+  }
+  if (text_.size() >= pieceBytes) flush();
+}
+
+void PageTextWriter::finish(const CallerPage& page) {
+  for (int r = page.firstRowHeld(), rows = page.rows(); r < rows; ++r) rowFinished(page.row(r));
+  if (form_ == PageForm::ansi && rowsWritten_ == 0) text_ += sgrReset;
+  flush();
+}
+
+void PageTextWriter::flush() {
+  if (!text_.empty()) sink_(text_);
+  text_.clear();
+}
+
+void writePageAsText(const CallerPage& page, const TextSink& sink) {
+  PageTextWriter(PageForm::text, sink).finish(page);
 }
 
 void writePageAsAnsi(const CallerPage& page, const TextSink& sink) {
-  Pieces out(sink);
-  const int rows = page.rowsInUse();
-  for (int r = 0; r < rows; ++r) {
-    appendAnsiRow(out.text, page.row(r));
-    out.rowDone();
-  }
-  if (rows == 0) out.text = sgrReset;
-  out.flush();
+  PageTextWriter(PageForm::ansi, sink).finish(page);
 }
 
-void writeFilesAsHtml(std::span<const ViewedFile> files, const TextSink& sink) {
+void writeFilesAsHtml(std::span<const ViewedFile> files, const HtmlHeadings& headings, const TextSink& sink) {
   Pieces pieces(sink);
   std::string& out = pieces.text;
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out.append("<meta name=\"generator\" content=\"PITHYVIEW ").append(suiteVersion).append("\">\n<title>");
-  appendEscaped(out, cp437ToUtf8(documentTitle(files)));
+  appendEscaped(out, documentTitle(files, headings));
   out += "</title>\n<style>\n";
   out += htmlStyle;
   out += paletteRules();
   out += "</style>\n</head>\n<body>\n";
-  for (const ViewedFile& file : files) {
+  if (headings.title) {
     out += "<h1>";
-    appendEscaped(out, cp437ToUtf8(file.title));
-    if (!file.author.empty()) {
-      out += " &middot; ";
-      appendEscaped(out, cp437ToUtf8(file.author));
+    appendEscaped(out, *headings.title);
+    out += "</h1>\n";
+  }
+  for (const ViewedFile& file : files) {
+    if (!headings.title && !headings.none) {
+      out += "<h1>";
+      appendEscaped(out, headingOf(file));
+      out += "</h1>\n";
     }
-    out += "</h1>\n<pre class=\"page\">";
+    out += "<pre class=\"page\">";
     const CallerPage& page = file.display.page;
     for (int r = 0, rows = page.rowsInUse(); r < rows; ++r) {
       appendHtmlRow(out, page.row(r));
@@ -271,8 +306,8 @@ std::string pageAsAnsi(const CallerPage& page) {
   return whole([&](const TextSink& sink) { writePageAsAnsi(page, sink); });
 }
 
-std::string filesAsHtml(std::span<const ViewedFile> files) {
-  return whole([&](const TextSink& sink) { writeFilesAsHtml(files, sink); });
+std::string filesAsHtml(std::span<const ViewedFile> files, const HtmlHeadings& headings) {
+  return whole([&](const TextSink& sink) { writeFilesAsHtml(files, headings, sink); });
 }
 
 }  // namespace pithy

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,15 +27,45 @@ void writePageAsText(const CallerPage& page, const TextSink& sink);
 // every line stands alone (less -R, a mail) and the whole ends in a reset.
 void writePageAsAnsi(const CallerPage& page, const TextSink& sink);
 
-// One HTML5 page showing the files in turn, each under its title (and author) in a <pre> of 80
-// columns in the VGA palette, blink by CSS; every character escaped, nothing loaded from outside.
-// The page's title is the file's (the SAUCE title or its name), or the files' names.
-void writeFilesAsHtml(std::span<const ViewedFile> files, const TextSink& sink);
+// The headings of the HTML page.
+struct HtmlHeadings {
+  std::optional<std::string> title;  // UTF-8: the page's title and its one heading (--title)
+  bool none = false;                 // no heading at all (--no-heading)
+};
+
+// One HTML5 page showing the files in turn, each under a heading of its own name (and its SAUCE
+// title and author, when it has them) in a <pre> of 80 columns in the VGA palette, blink by CSS;
+// every character escaped, nothing loaded from outside. The page's title is the heading's text
+// for one file, the files' names for several; the headings may give way to one title of the
+// sysop's, or to none. No heading or title holds a folder of the host.
+void writeFilesAsHtml(std::span<const ViewedFile> files, const HtmlHeadings& headings, const TextSink& sink);
+
+// The text and ANSI forms made as a page hands its rows on (CallerPage::handRowsTo), so that a
+// long file goes out as it is read: then, after the file's last piece, the rows the page still
+// holds. The same bytes as writePageAsText and writePageAsAnsi of the whole page.
+enum class PageForm { text, ansi };
+
+class PageTextWriter : public FinishedRows {
+ public:
+  PageTextWriter(PageForm form, const TextSink& sink);
+  void rowFinished(std::span<const PageCell> row) override;
+  void finish(const CallerPage& page);
+
+ private:
+  static constexpr std::size_t pieceBytes = std::size_t{64} * 1024;
+  void flush();
+
+  PageForm form_;
+  const TextSink& sink_;
+  std::string text_;       // made and not yet handed to the sink
+  int blankRowsHeld_ = 0;  // rows that showed nothing, not yet written
+  int rowsWritten_ = 0;
+};
 
 // The same forms whole.
 std::string pageAsText(const CallerPage& page);
 std::string pageAsAnsi(const CallerPage& page);
-std::string filesAsHtml(std::span<const ViewedFile> files);
+std::string filesAsHtml(std::span<const ViewedFile> files, const HtmlHeadings& headings = {});
 
 // The sixteen colours of the VGA palette, in PC attribute order, as #rrggbb.
 extern const std::array<std::string_view, 16> vgaPalette;

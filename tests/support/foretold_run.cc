@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "common/bulletin_bytes.h"
 #include "common/index_file.h"
-#include "generator/bulletin_headers.h"
 #include "generator/generator_run.h"
 
 namespace pithy::testing {

@@ -93,4 +93,15 @@ std::string hostFullPath(const std::string& hostName) {
   return full.empty() ? std::string("/") : full;
 }
 
+std::vector<std::string> programArguments(std::span<char* const> arguments) {
+  std::vector<std::string> result;
+  for (const char* argument : arguments) {
+    if (argument != nullptr) result.emplace_back(argument);
+  }
+  return result;
+}
+
+// Names on a POSIX host are UTF-8 already.
+std::string hostNameAsUtf8(std::string_view name) { return std::string(name); }
+
 }  // namespace pithy

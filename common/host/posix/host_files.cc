@@ -533,6 +533,21 @@ std::size_t InputFile::read(std::span<char> buffer) {
   }
 }
 
+std::size_t InputFile::readLast(std::span<char> buffer) {
+  if (fd_ < 0) return 0;
+  const off_t end = ::lseek(descriptorOf(fd_), 0, SEEK_END);
+  if (end < 0) return 0;
+  const off_t from = end > static_cast<off_t>(buffer.size()) ? end - static_cast<off_t>(buffer.size()) : 0;
+  if (::lseek(descriptorOf(fd_), from, SEEK_SET) < 0) return 0;
+  std::size_t got = 0;
+  while (got < buffer.size()) {
+    const std::size_t n = read(buffer.subspan(got));
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
 void InputFile::rewind() {
   if (fd_ >= 0 && ::lseek(descriptorOf(fd_), 0, SEEK_SET) < 0)
     failFileAccess(errno, FileAccess::read, dosName_, hostName_);

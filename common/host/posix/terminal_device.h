@@ -37,6 +37,9 @@ class TerminalWindow {
   // True once after the terminal was handed back to the program (it was stopped and has been
   // continued): what the terminal shows, its cursor and its colours are unknown then. Equally cheap.
   virtual bool takeHandedBack() { return false; }
+  // True while the program is in the terminal's foreground: a job sent to the background (bg)
+  // draws nothing on the terminal its shell has.
+  virtual bool inForeground() { return true; }
 };
 
 // Writes to a file descriptor, whole, through interruptions; stops writing after a hard error

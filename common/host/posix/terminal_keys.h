@@ -8,10 +8,13 @@
 // wait (SIGWINCH; SIGTSTP and SIGCONT around a stop), so that it shows what the sysop is asked,
 // drawn for the terminal's size; those signals are held off from that moment until the wait
 // begins, so no resize or stop slips in between. Keys read while the screen takes none (the sysop
-// cannot see it) are dropped.
+// cannot see it) are dropped, but for the few it takes all the same (a program's quit keys). When
+// the rows the screen shows have changed for a program that lays itself out for them, the next
+// key is 0 and Console::windowChangedScanCode.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 #include "common/console.h"
@@ -27,6 +30,13 @@ class KeyScreen {
   virtual void keyWanted() = 0;
   // False while a key typed now would answer a screen the sysop cannot see. Draws nothing.
   virtual bool takesKeys() = 0;
+  // A key taken even when takesKeys() is false (a PC key byte, not an extended key).
+  virtual bool takesKeyAnyway(std::uint8_t key) {
+    (void)key;
+    return false;
+  }
+  // True once after the rows shown have changed, for a program that lays its screen out for them.
+  virtual bool takeWindowChange() { return false; }
 };
 
 class TerminalKeys : public KeySource {
@@ -36,10 +46,12 @@ class TerminalKeys : public KeySource {
 
  private:
   void readMore();
+  bool stoppedForInput();
   void dropKeysUnlessTaken();
   int fd_;
   KeyScreen* screen_;
   KeyDecoder decoder_;
+  std::deque<std::uint8_t> ready_;  // keys to give before the decoder's
   bool ended_ = false;
 };
 

@@ -59,6 +59,7 @@ TerminalPresenter::TerminalPresenter(ByteSink& sink, MonotonicClock& clock, Term
       needed_(needed),
       size_(window.size()) {
   out_.reserve(Console::screenBytes * 4);
+  rowsReported_ = std::min(size_.rows, Console::rows + 1);
 }
 
 TerminalPresenter::~TerminalPresenter() { finish(); }
@@ -140,6 +141,21 @@ void TerminalPresenter::keyWanted() {
 
 bool TerminalPresenter::takesKeys() { return !noticeShown_; }
 
+bool TerminalPresenter::takesKeyAnyway(std::uint8_t key) {
+  return needed_.keysTakenAtNotice.find(static_cast<char>(key)) != std::string_view::npos;
+}
+
+int TerminalPresenter::rowsShown() const { return std::clamp(size_.rows, 1, Console::rows); }
+
+// The rows shown and whether the status line shows, as the program last learnt them, against now.
+bool TerminalPresenter::takeWindowChange() {
+  if (!needed_.fitsWindowHeight || noticeShown_) return false;
+  const int now = std::min(size_.rows, Console::rows + 1);
+  if (now == rowsReported_) return false;
+  rowsReported_ = now;
+  return true;
+}
+
 void TerminalPresenter::finish() {
   if (finished_) return;
   ending_ = true;
@@ -179,6 +195,17 @@ bool TerminalPresenter::frameDue() {
 // and an open line: a write cut short may leave either.
 void TerminalPresenter::send() {
   if (out_.empty()) return;
+  if (fullScreen_ && !window_.inForeground()) {
+    // Not drawn: the terminal is the shell's. It is drawn whole once it is the program's again.
+    out_.clear();
+    frameValid_ = false;
+    dirty_ = true;
+    noticeShown_ = false;
+    statusShown_.clear();
+    row_ = column_ = unknown;
+    attribute_ = unknown;
+    return;
+  }
   const int lastRowBefore = exit_.lastRowInUse;
   exit_.lastRowInUse = std::max(lastRowBefore, lastRowInUse_);
   exit_.lineOpen = 1;
@@ -257,8 +284,34 @@ void TerminalPresenter::drawFrame() {
   drawCells(rowsShown, columnsShown);
   frameValid_ = true;
   lastRowInUse_ = lastRowInUse(rowsShown, columnsShown);
+  drawStatusLine();
   resetAttributes();
   placeCursor(rowsShown, columnsShown);
+}
+
+bool TerminalPresenter::statusLineShown() const {
+  return size_.rows > Console::rows && size_.columns >= Console::columns && !console_->statusLine().empty();
+}
+
+// Row 26, when there is one, drawn again only when it has changed.
+void TerminalPresenter::drawStatusLine() {
+  if (!statusLineShown()) return;
+  lastRowInUse_ = Console::rows + 1;
+  std::string status(1, static_cast<char>(console_->statusAttribute()));
+  status += console_->statusLine();
+  if (status == statusShown_) return;
+  statusShown_ = status;
+  if (cursorVisible_) showCursor(false);
+  out_ += autowrapOffSequence;
+  moveTo(Console::rows + 1, 1);
+  setAttribute(console_->statusAttribute());
+  const std::string_view text = console_->statusLine();
+  for (int column = 0; column < Console::columns; ++column) {
+    out_ +=
+        cp437Glyph(column < static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[column]) : ' ');
+  }
+  out_ += autowrapOnSequence;
+  column_ = unknown;
 }
 
 // The notice alone on a blank terminal, the cursor hidden; drawn once for each size.
@@ -268,6 +321,7 @@ void TerminalPresenter::drawNotice() {
   if (cursorVisible_) showCursor(false);
   moveTo(1, 1);
   out_ += eraseScreenBelowSequence;
+  statusShown_.clear();
   int row = 0;
   for (const std::string& line : smallScreenNoticeLines(size_.columns, size_.rows, needed_)) {
     if (row == size_.rows) break;
@@ -332,6 +386,7 @@ void TerminalPresenter::eraseOutsideScreen(int rowsShown) {
   if (size_.rows > Console::rows) {
     moveTo(Console::rows + 1, 1);
     out_ += eraseScreenBelowSequence;
+    statusShown_.clear();
   }
 }
 

@@ -24,6 +24,11 @@
 // large enough for that part but smaller than 80x25 shows the screen's top-left cells that fit,
 // exactly those rows and columns. A program that never waits for a key draws what fits and goes on.
 //
+// A terminal with a row to spare below the 80x25 screen shows the console's status line there
+// (Console::setStatusLine), padded to 80 columns; a smaller one never does. While the program is
+// in the background (after bg) nothing of the full screen is sent: the whole frame is drawn
+// when the terminal is the program's again.
+//
 // At the end the terminal's cursor goes to column 1 of a fresh line (see TerminalExitState): below
 // the last row in use of the last frame or notice, or after line-mode text that ended mid-line.
 // A row is in use when one of its cells shows a glyph or a background other than black.
@@ -69,6 +74,9 @@ class TerminalPresenter : public Presenter, public KeyScreen {
   void keyWanted() override;
   // False while the notice shows, as last drawn (a resize not drawn yet does not count).
   bool takesKeys() override;
+  bool takesKeyAnyway(std::uint8_t key) override;
+  bool takeWindowChange() override;
+  int rowsShown() const override;
   // The last frame (all that fits, never the notice), the terminal cursor at the start of a fresh
   // line, and every mode the presenter changed put back. Called by the destructor; later calls do
   // nothing.
@@ -92,6 +100,8 @@ class TerminalPresenter : public Presenter, public KeyScreen {
   void drawFrame();
   void drawNotice();
   void drawCells(int rowsShown, int columnsShown);
+  bool statusLineShown() const;
+  void drawStatusLine();
   int lastRowInUse(int rowsShown, int columnsShown) const;
   void eraseOutsideScreen(int rowsShown);
   void placeCursor(int rowsShown, int columnsShown);
@@ -123,10 +133,12 @@ class TerminalPresenter : public Presenter, public KeyScreen {
   bool dirty_ = false;
   bool frameValid_ = false;  // shown_ holds what the terminal shows
   Console::ScreenBuffer shown_{};
-  bool lineOpen_ = false;      // line mode: the text built so far ends mid-line
-  int lastRowInUse_ = 0;       // of the frame or notice built, 0 when blank
-  bool waitsForKeys_ = false;  // the program has waited for a key
-  bool noticeShown_ = false;   // the terminal shows the small-window notice
+  bool lineOpen_ = false;                 // line mode: the text built so far ends mid-line
+  int lastRowInUse_ = 0;                  // of the frame or notice built, 0 when blank
+  bool waitsForKeys_ = false;             // the program has waited for a key
+  int rowsReported_ = Console::rows + 1;  // rowsShown() and a status row, as the program last learnt them
+  std::string statusShown_;               // the status line as the terminal shows it (glyphs and attribute)
+  bool noticeShown_ = false;              // the terminal shows the small-window notice
   bool ending_ = false;
 
   // What the terminal is in now, as far as the presenter knows.

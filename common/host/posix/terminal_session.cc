@@ -209,6 +209,8 @@ bool TerminalSession::takeHandedBack() {
   return true;
 }
 
+bool TerminalSession::inForeground() { return screenFd_ < 0 || pithy::inForeground(screenFd_); }
+
 termios TerminalSession::rawModesFrom(const termios& saved) {
   termios raw = saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);

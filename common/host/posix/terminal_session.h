@@ -50,6 +50,7 @@ class TerminalSession : public TerminalWindow {
   TerminalSize size() override;
   bool takeResized() override;
   bool takeHandedBack() override;
+  bool inForeground() override;
 
   // The modes that raw mode gives a terminal whose modes were `saved`.
   static termios rawModesFrom(const termios& saved);

@@ -27,6 +27,8 @@ class ConsoleKeys : public KeySource {
 
  private:
   bool readMore();  // false once the console is gone
+  void dropKeysNotTaken();
+  void noteWindowChange();  // the window may have changed: drawn for it, and the program told
 
   HANDLE input_;
   ConsolePresenter* presenter_;

@@ -118,6 +118,19 @@ bool ConsolePresenter::takesKeys() {
   return !notice_;
 }
 
+bool ConsolePresenter::takesKeyAnyway(std::uint8_t key) const {
+  return needed_.keysTakenAtNotice.find(static_cast<char>(key)) != std::string_view::npos;
+}
+
+bool ConsolePresenter::takeWindowChange() {
+  if (!needed_.fitsWindowHeight || notice_ || !fullScreen_) return false;
+  const int now = std::min(heightOf(window_), Console::rows + 1);
+  if (rowsReported_ < 0) rowsReported_ = now;
+  if (now == rowsReported_) return false;
+  rowsReported_ = now;
+  return true;
+}
+
 void ConsolePresenter::finish() {
   if (finished_) return;
   // The last screen replaces the notice: the sysop reads it, cut off, above the prompt.
@@ -218,6 +231,7 @@ void ConsolePresenter::drawFrame() {
   if (!frameValid_) {
     notice_ = false;
     blankOutsideScreen();
+    statusShown_.clear();
   }
   const Console::ScreenBuffer& screen = console_->displayedScreen();
   constexpr std::size_t rowBytes = Console::columns * 2;
@@ -251,8 +265,31 @@ void ConsolePresenter::drawFrame() {
   }
   frameValid_ = true;
   lastRowInUse_ = lastRowInUse();
+  drawStatusLine();
   noteRowsInUse();
   placeCursor();
+}
+
+// Row 26 of a window that has it, written again only when it has changed.
+void ConsolePresenter::drawStatusLine() {
+  if (heightOf(window_) <= Console::rows || widthOf(window_) < Console::columns ||
+      console_->statusLine().empty())
+    return;
+  lastRowInUse_ = Console::rows + 1;
+  std::string status(1, static_cast<char>(console_->statusAttribute()));
+  status += console_->statusLine();
+  if (status == statusShown_) return;
+  statusShown_ = status;
+  const std::string_view text = console_->statusLine();
+  std::vector<CHAR_INFO> cells;
+  for (int column = 0; column < Console::columns; ++column) {
+    const auto character =
+        column < static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[column]) : ' ';
+    cells.push_back(consoleCell(character, console_->statusAttribute()));
+  }
+  const SHORT row = static_cast<SHORT>(origin_.Y + Console::rows);
+  SMALL_RECT region{origin_.X, row, static_cast<SHORT>(origin_.X + Console::columns - 1), row};
+  ::WriteConsoleOutputW(out_, cells.data(), COORD{Console::columns, 1}, COORD{0, 0}, &region);
 }
 
 // The notice alone on the blank window, the cursor after it.

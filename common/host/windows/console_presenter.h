@@ -16,6 +16,7 @@
 // screen, until it is large enough; the key source drops keys meanwhile. A window with fewer than
 // 25 rows gets the screen's rows that fit, and nothing below its last row. On the way
 // out the last screen stays, and the next prompt starts at column 1 below its last row in use.
+// A window with a row to spare below the screen shows the console's status line there.
 // The error tone is the speaker's (Beep).
 //
 // Console rows and columns of the screen from 1; buffer coordinates from 0.
@@ -58,6 +59,12 @@ class ConsolePresenter : public Presenter {
   void keyWanted();
   // False while a key typed now would answer a screen the sysop cannot see (the notice).
   bool takesKeys();
+  // A key taken all the same: one of the program's quit keys (ScreenNeed::keysTakenAtNotice).
+  bool takesKeyAnyway(std::uint8_t key) const;
+  // True once after the rows shown (and whether a status row shows) changed, for a program whose
+  // ScreenNeed fits the window's height.
+  bool takeWindowChange();
+  int rowsShown() const override;  // the screen's rows that the window holds
   bool showsNotice() const { return notice_; }
   // The last frame, the next prompt on a fresh line below the screen, and the console's own
   // attributes and cursor put back. Called by the destructor; later calls do nothing.
@@ -70,7 +77,6 @@ class ConsolePresenter : public Presenter {
  private:
   bool frameDue() const;
   bool noticeWanted() const;
-  int rowsShown() const;     // the screen's rows that the window holds
   int lastRowInUse() const;  // of the rows shown, from 1; 0 when blank
   void noteRowsInUse();
   bool readWindow();  // true when the window's size or place changed since the last look
@@ -81,6 +87,7 @@ class ConsolePresenter : public Presenter {
   void drawFrame();
   void drawNotice();
   void blankOutsideScreen();
+  void drawStatusLine();
   void placeCursor();
   void setCursor(const CONSOLE_CURSOR_INFO& cursor);
 
@@ -109,6 +116,8 @@ class ConsolePresenter : public Presenter {
   bool ending_ = false;
   bool finished_ = false;
   int lastRowInUse_ = 0;
+  int rowsReported_ = -1;    // rowsShown() and a status row, as the program last learnt them
+  std::string statusShown_;  // the status line's attribute and text as the window shows them
   Console::ScreenBuffer shown_{};
   std::thread tone_;
 };

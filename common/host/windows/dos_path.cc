@@ -5,9 +5,12 @@
 #include "common/dos_path.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
+
+#include "common/cp437.h"
 
 namespace pithy {
 
@@ -38,5 +41,32 @@ std::string hostFullPath(const std::string& hostName) {
                         nullptr);
   return result;
 }
+
+// The arguments as Windows has them, wide, each in code page 437; a character code page 437 lacks
+// becomes "?", as the code page's own programs have it. The narrow argv, in the ANSI code page,
+// is taken only where the wide command line cannot be had.
+std::vector<std::string> programArguments(std::span<char* const> arguments) {
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> result;
+  if (wide == nullptr || count < 1 || static_cast<std::size_t>(count - 1) != arguments.size()) {
+    if (wide != nullptr) ::LocalFree(wide);
+    for (const char* argument : arguments) {
+      if (argument != nullptr) result.emplace_back(argument);
+    }
+    return result;
+  }
+  for (int i = 1; i < count; ++i) {
+    const int length = static_cast<int>(::wcslen(wide[i]));
+    const int bytes = ::WideCharToMultiByte(437, 0, wide[i], length, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(437, 0, wide[i], length, text.data(), bytes, nullptr, nullptr);
+    result.push_back(std::move(text));
+  }
+  ::LocalFree(wide);
+  return result;
+}
+
+std::string hostNameAsUtf8(std::string_view name) { return cp437ToUtf8(name); }
 
 }  // namespace pithy

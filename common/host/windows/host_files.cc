@@ -369,6 +369,23 @@ std::size_t InputFile::read(std::span<char> buffer) {
   return n;
 }
 
+std::size_t InputFile::readLast(std::span<char> buffer) {
+  if (fd_ == invalidHandle || ::GetFileType(asHandle(fd_)) != FILE_TYPE_DISK) return 0;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(asHandle(fd_), &size)) return 0;
+  const auto wanted = static_cast<LONGLONG>(buffer.size());
+  LARGE_INTEGER from{};
+  from.QuadPart = size.QuadPart > wanted ? size.QuadPart - wanted : 0;
+  if (!::SetFilePointerEx(asHandle(fd_), from, nullptr, FILE_BEGIN)) return 0;
+  std::size_t got = 0;
+  while (got < buffer.size()) {
+    const std::size_t n = read(buffer.subspan(got));
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
 void InputFile::rewind() {
   if (fd_ == invalidHandle) return;
   LARGE_INTEGER start{};
