@@ -33,7 +33,7 @@ struct QuoteFileLayout;
 // targets' build reads less at a time (PITHY_QUOTE_FILE_BUFFER_BYTES), so that their files cross
 // many refills.
 #ifndef PITHY_QUOTE_FILE_BUFFER_BYTES
-#define PITHY_QUOTE_FILE_BUFFER_BYTES (std::size_t{256} * 1024)
+#define PITHY_QUOTE_FILE_BUFFER_BYTES (std::size_t{128} * 1024)
 #endif
 inline constexpr std::size_t quoteFileBufferBytes = PITHY_QUOTE_FILE_BUFFER_BYTES;
 

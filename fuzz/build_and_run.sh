@@ -17,7 +17,7 @@ seconds="${1:-20}"
 shift || true
 
 cxx="${CXX_FUZZ:-clang++}"
-# The quote readers read 16 KiB at a time here instead of 256 KiB, so that a fuzzed file repeated
+# The quote readers read 16 KiB at a time here instead of 128 KiB, so that a fuzzed file repeated
 # past one block (fuzz/fuzzed_file.h) crosses many refills and stays quick to run.
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Werror -I "$root"
        -fsanitize=address,undefined -fno-sanitize-recover=undefined -DPITHY_QUOTE_FILE_BUFFER_BYTES=16384)
