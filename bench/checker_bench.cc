@@ -4,7 +4,7 @@
 // and the whole check of a board with that file, which reads it several times (the scan, the
 // count, the fallback and tonight's quote). Then the scan of files of the same size whose every
 // line holds characters outside ASCII, whose character set it judges line by line: code page 437
-// art (box and block glyphs, accented letters) and UTF-8 text.
+// art (box and block glyphs, accented letters), UTF-8 text, and UTF-8 that a PC cannot show.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -98,6 +98,16 @@ void checkerScanUtf8(benchmark::State& state) {
                            "ber alles, se\xC3\xB1or \xC2\xBD"}));
 }
 BENCHMARK(checkerScanUtf8)->Unit(benchmark::kMillisecond);
+
+// Lines of UTF-8 that a PC cannot show: emoji and CJK text beside accented letters.
+void checkerScanUtf8APcCannotShow(benchmark::State& state) {
+  scanNonAscii(state,
+               nonAsciiFile("UNSHOWN.BBS",
+                            {"Smile \xF0\x9F\x98\x80 today, caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x8E\x89 party",
+                             "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87 and "
+                             "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE2\x80\x94 na\xC3\xAFve"}));
+}
+BENCHMARK(checkerScanUtf8APcCannotShow)->Unit(benchmark::kMillisecond);
 
 std::int64_t quoteFileBytes() { return static_cast<std::int64_t>(fs::file_size(board() / "PITHY.BBS")); }
 

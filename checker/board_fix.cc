@@ -111,9 +111,10 @@ CopyResult copyAndRewrite(const BoardCheck& check, const FixPlan& plan, Prepared
 }
 
 // What would still be wrong with the rewritten file; empty when a check of it finds nothing that
-// --fix repairs, as it must.
-std::string leftToRepair(const QuoteScan& scan, std::uint64_t expectedCount) {
+// --fix repairs, as it must, and no line of UTF-8 that a PC cannot show but those it kept.
+std::string leftToRepair(const QuoteScan& scan, std::uint64_t expectedCount, std::uint64_t unshowableKept) {
   if (scan.convertsUtf8()) return "it would still read as UTF-8";
+  if (scan.unshowableLines.count > unshowableKept) return "it would read as UTF-8 that a PC cannot show";
   if (scan.utf16.isUtf16()) return "it would still read as UTF-16";
   if (scan.byteOrderMarkDroppable()) return "it would still start with a byte-order mark";
   if (scan.lfAlone + scan.crAlone > 0) return "it would still have line ends other than CR LF";
@@ -198,8 +199,13 @@ std::string rewriteSummary(const BoardCheck& check, const FixPlan& plan, const C
         plural(copy.convertedCharacters, "character", "characters") + ")");
     if (scan.linesInDoubt.count > 0) {
       add(lineList(scan.linesInDoubt.first, scan.linesInDoubt.count) +
-          " left as they are, as they may be code page 437");
+          (scan.linesInDoubt.count == 1 ? " left as it is, as it may be code page 437"
+                                        : " left as they are, as they may be code page 437"));
     }
+  }
+  if (!plan.rules.utf16.isUtf16() && scan.unshowableLines.count > 0) {
+    add(lineList(scan.unshowableLines.first, scan.unshowableLines.count) + " left in UTF-8, as " +
+        (scan.unshowableLines.count == 1 ? "it holds" : "they hold") + " characters a PC cannot show");
   }
   if (copy.droppedByteOrderMark) add("the byte-order mark dropped");
   if (plan.rules.addClosingSeparator) add("a separator line added after the last quote");
@@ -258,7 +264,8 @@ FixOutcome fixBoard(const BoardCheck& check, Findings& report) {
     if (plan.rewrite) {
       copy = copyAndRewrite(check, plan, files);
       if (!sameRepairs(copy->old, *check.scan)) return {FixOutcome::Kind::fileChanged};
-      const std::string wrong = leftToRepair(copy->rewritten, plan.expectedCount);
+      const std::uint64_t unshowableKept = plan.rules.utf16.isUtf16() ? 0 : check.scan->unshowableLines.count;
+      const std::string wrong = leftToRepair(copy->rewritten, plan.expectedCount, unshowableKept);
       if (!wrong.empty()) {
         report.error(std::string(quoteFileBaseName) + ": --fix would not leave it right (" + wrong +
                      "); nothing was changed. Please report this, with the file.");

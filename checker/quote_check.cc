@@ -8,6 +8,7 @@
 #include "checker/board_check.h"
 #include "common/host_files.h"
 #include "common/quote_file.h"
+#include "common/utf16_text.h"
 
 namespace pithy {
 namespace {
@@ -38,8 +39,63 @@ std::string lineEndsText(const QuoteScan& scan) {
   return "one line with no line end";
 }
 
-// The character set, by the rules of quote_encoding.h: UTF-8 as a whole, or UTF-8 lines added to
-// a file of PC characters, which --fix converts, and lines that may be either, which it leaves.
+// Quote lines of UTF-8 that a PC cannot show, in any file: what the callers see, and that --fix,
+// which would have to choose what stands in their place, leaves their bytes.
+void checkUnshowable(Findings& findings, const QuoteScan& scan) {
+  const std::uint64_t lines = scan.unshowableLines.count;
+  const std::uint64_t characters = scan.unshowableCharacters;
+  if (lines == 0) return;
+  std::string bytes;
+  appendUtf8(scan.firstUnshowable, bytes);
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(scan.firstUnshowable));
+  const std::string first =
+      std::string(characters == 1 ? "" : "the first is ") + code + ", bytes " +
+      hexText(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) +
+      (lines == 1 ? "" : ", on line " + std::to_string(scan.firstUnshowableLine));
+  findings.error(quoteSubject() + lineList(scan.unshowableLines.first, lines) +
+                 (lines == 1 ? " is" : " are") + " UTF-8 with " +
+                 plural(characters, "character", "characters") + " a PC cannot show (" + first +
+                 "); callers see " + bytes + (characters == 1 ? " in its place" : " for that one") +
+                 ", and --fix leaves the bytes of " + (lines == 1 ? "the line" : "those lines") +
+                 " as they are, as only you can choose what a PC should show instead. Write " +
+                 (characters == 1 ? "it" : "those characters") + " in a form a PC has, or remove " +
+                 (characters == 1 ? "it" : "them") + ", in an editor.");
+}
+
+// The lines of UTF-8 beyond doubt in a file that is not UTF-8 as a whole, and those in doubt.
+void checkConvertedLines(BoardCheck& check, const QuoteScan& scan) {
+  Findings& findings = check.findings;
+  const std::string subject = quoteSubject();
+  if (scan.utf8Lines.count == 0) return;
+  const std::string lines = lineList(scan.utf8Lines.first, scan.utf8Lines.count) +
+                            (scan.utf8Lines.count == 1 ? " is" : " are") + " UTF-8";
+  const std::string characters =
+      plural(scan.utf8LineCharacters, "character", "characters") + " outside ASCII";
+  // No byte outside a UTF-8 sequence: the file is UTF-8 throughout, but not every line of it can
+  // be converted beyond doubt.
+  findings.error(
+      subject +
+      (scan.malformedBytes == 0 ? "UTF-8 text that --fix converts line by line, as not every line can be: " +
+                                      lines + " beyond doubt, " + characters
+                                : "PC characters (code page 437), but " + lines + ", " + characters +
+                                      ", as an editor that saves UTF-8 adds them") +
+      "; callers see two or three PC characters for each. Run PITHYCHK --fix to turn those lines into "
+      "PC characters.");
+  check.quoteFileNeedsRewrite = true;
+  if (scan.linesInDoubt.count == 0) return;
+  findings.warning(
+      subject + lineList(scan.linesInDoubt.first, scan.linesInDoubt.count) +
+      (scan.linesInDoubt.count == 1 ? " reads" : " read") +
+      " as UTF-8 too, but may as well be code page 437 (box and block characters spell such bytes); "
+      "--fix leaves " +
+      (scan.linesInDoubt.count == 1 ? "it as it is. Check it" : "them as they are. Check them") +
+      " in an editor.");
+}
+
+// The character set, by the rules of quote_encoding.h: UTF-8 as a whole, or UTF-8 lines in a file
+// that is not, which --fix converts, lines that may be UTF-8 or code page 437, which it leaves,
+// and lines of UTF-8 that a PC cannot show, which it leaves too.
 void checkCharacters(BoardCheck& check, const QuoteScan& scan) {
   Findings& findings = check.findings;
   const std::string subject = quoteSubject();
@@ -51,21 +107,8 @@ void checkCharacters(BoardCheck& check, const QuoteScan& scan) {
     check.quoteFileNeedsRewrite = true;
     return;
   }
-  if (scan.utf8Lines.count == 0) return;
-  findings.error(
-      subject + "PC characters (code page 437), but " + lineList(scan.utf8Lines.first, scan.utf8Lines.count) +
-      (scan.utf8Lines.count == 1 ? " is" : " are") + " UTF-8, " +
-      plural(scan.utf8LineCharacters, "character", "characters") +
-      " outside ASCII, as an editor that saves UTF-8 adds them; callers see two or three PC characters "
-      "for each. Run PITHYCHK --fix to turn those lines into PC characters.");
-  check.quoteFileNeedsRewrite = true;
-  if (scan.linesInDoubt.count == 0) return;
-  findings.warning(
-      subject + lineList(scan.linesInDoubt.first, scan.linesInDoubt.count) +
-      (scan.linesInDoubt.count == 1 ? " reads" : " read") +
-      " as UTF-8 too, but may as well be code page 437 (box and block characters spell such bytes); "
-      "--fix leaves " +
-      (scan.linesInDoubt.count == 1 ? "it" : "them") + " as they are. Check them in an editor.");
+  checkConvertedLines(check, scan);
+  checkUnshowable(findings, scan);
 }
 
 // A quote file in UTF-16: PITHY reads its bytes, so the checks of bytes say nothing useful; what

@@ -81,6 +81,21 @@ char32_t Utf8Reading::highByte(std::uint8_t byte) {
   return codePoint;
 }
 
+void Utf8Reading::foreign(char32_t codePoint) {
+  if (foreign_++ == 0) firstForeign_ = codePoint;
+}
+
+// The sequence is in partial_. Its lead byte is a Greek or math sign as a PC character; box pieces
+// and shades after it, or a code point above U+2FFFF (≡ ± ≥ ≤ ⌠ before them), are what art holds.
+bool Utf8Reading::artCouldSpell(char32_t codePoint, std::size_t length) const {
+  constexpr char32_t firstPlaneWithoutText = 0x30000;
+  if (length == 4 && codePoint >= firstPlaneWithoutText) return true;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (partial_[i] < 0xB0) return false;
+  }
+  return true;
+}
+
 // A combining mark is text on a letter (e and U+0301 are é), evidence on an ASCII one; any other
 // character by isPcText, and evidence by its length or by the ASCII letters around it.
 void Utf8Reading::character(char32_t codePoint, std::size_t length) {
@@ -88,16 +103,18 @@ void Utf8Reading::character(char32_t codePoint, std::size_t length) {
   formLength_ += cp437FormFacts(codePoint).length;
   nextIsAsciiLetter(false);
   if (isCombiningMark(codePoint)) {
-    if (!previousIsLetter_) ++foreign_;
+    if (!previousIsLetter_) foreign(codePoint);
     if (previousIsAsciiLetter_) evidence_ = true;
     previousIsAsciiLetter_ = false;
     return;
   }
   const bool letter = isLetter(codePoint);
   if (!isPcText(codePoint)) {
-    ++foreign_;
+    foreign(codePoint);
+    if (length >= 3 && !artCouldSpell(codePoint, length)) evidenceBeyondArt_ = true;
   } else if (length >= 3) {
     evidence_ = true;
+    evidenceBeyondArt_ = true;
   } else if (letter) {
     if (previousIsAsciiLetter_) evidence_ = true;
     letterAwaitsNeighbour_ = !evidence_;
@@ -171,7 +188,7 @@ void LineJudge::convert(std::string_view bytes) {
 }
 
 // The converted bytes read as the raw ones are: runs of ASCII, and bytes above 7F one by one.
-// Once they cannot meet the rules, the line passes rule 4, and nothing more is converted.
+// Once they are not well-formed, the line passes rule 4, and nothing more is converted.
 void LineJudge::readConverted() {
   std::size_t pos = 0;
   while (pos < out_.size()) {
@@ -186,7 +203,7 @@ void LineJudge::readConverted() {
     converted_.asciiRun(static_cast<std::uint8_t>(out_[start]), static_cast<std::uint8_t>(out_[pos - 1]));
   }
   out_.clear();
-  if (!converted_.readableSoFar()) stopConverting();
+  if (converted_.malformedBytes() > 0) stopConverting();
 }
 
 LineReading LineJudge::endLine() {
@@ -216,10 +233,18 @@ LineReading LineJudge::endLine() {
   } else {
     reading.readable = raw_.pcText();
     reading.evidence = raw_.evidence();
-    reading.conversionReadsAsUtf8 = reading.readable && convertedToTheEnd && converted_.meetsRules();
+    reading.conversionReadsAsUtf8 =
+        reading.readable && convertedToTheEnd && (converted_.meetsRules() || converted_.unshowable());
     reading.convertedLength = asciiBytes_ + raw_.formLength();
-    reading.kind = reading.readable && reading.evidence && !reading.conversionReadsAsUtf8 ? LineKind::utf8
-                                                                                          : LineKind::inDoubt;
+    reading.foreignCharacters = raw_.foreignCharacters();
+    reading.firstForeign = raw_.firstForeign();
+    if (reading.readable && reading.evidence && !reading.conversionReadsAsUtf8) {
+      reading.kind = LineKind::utf8;
+    } else if (raw_.unshowable()) {
+      reading.kind = LineKind::unshowable;
+    } else {
+      reading.kind = LineKind::inDoubt;
+    }
   }
   raw_ = Utf8Reading();
   converted_ = Utf8Reading();

@@ -278,8 +278,18 @@ class QuoteScanner {
       rangeBroken_ = false;
     } else if (reading.kind != LineKind::ascii) {
       if (judged && reading.kind == LineKind::inDoubt) scan_.linesInDoubt.note(place.fileLine);
+      if (judged && reading.kind == LineKind::unshowable) noteUnshowable(reading, place);
       rangeBroken_ = true;
     }
+  }
+
+  void noteUnshowable(const LineReading& reading, const LinePlace& place) {
+    if (scan_.unshowableLines.count == 0) {
+      scan_.firstUnshowable = reading.firstForeign;
+      scan_.firstUnshowableLine = place.fileLine;
+    }
+    scan_.unshowableLines.note(place.fileLine);
+    scan_.unshowableCharacters += reading.foreignCharacters;
   }
 
   struct LengthTallies {
@@ -400,7 +410,8 @@ bool sameRepairs(const QuoteScan& a, const QuoteScan& b) {
          a.separators == b.separators && a.textAfterLastSeparator == b.textAfterLastSeparator &&
          a.highBytes == b.highBytes && a.wholeFileUtf8 == b.wholeFileUtf8 &&
          a.linesToConvert == b.linesToConvert && a.linesInDoubt.first == b.linesInDoubt.first &&
-         a.linesInDoubt.count == b.linesInDoubt.count;
+         a.linesInDoubt.count == b.linesInDoubt.count && a.unshowableLines.first == b.unshowableLines.first &&
+         a.unshowableLines.count == b.unshowableLines.count;
 }
 
 QuoteScan scanQuoteBytes(std::string_view bytes, std::vector<ScannedLine>* lines) {

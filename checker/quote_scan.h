@@ -85,7 +85,7 @@ struct QuoteScan {
   // rule 4, and one line meets rule 3 or the file starts with the byte-order mark: then --fix
   // converts every line, also one whose two-byte letters stand alone. Otherwise the quote lines
   // that are UTF-8 beyond doubt are converted one by one, and those in doubt keep their bytes
-  // (separator lines, never shown, are left out of both).
+  // (separator lines, never shown, are left out of both), as do those that a PC cannot show.
   std::uint64_t highBytes = 0;       // bytes above 7F
   std::uint64_t utf8Characters = 0;  // well-formed UTF-8 sequences of two or more bytes
   std::uint64_t malformedBytes = 0;  // bytes above 7F outside a well-formed sequence
@@ -94,6 +94,13 @@ struct QuoteScan {
   NumberedLines utf8Lines;  // quote lines that are UTF-8 beyond doubt, where the file as a whole is not
   std::uint64_t utf8LineCharacters = 0;  // the characters outside ASCII in them
   NumberedLines linesInDoubt;            // quote lines in doubt, where the file as a whole is not UTF-8
+  // Quote lines that are UTF-8 beyond doubt but hold characters a PC cannot show (rule 5), in any
+  // file: they keep their bytes, and a file with one is never UTF-8 as a whole (rule 2). The
+  // characters that fail rule 2 in them, and the first of those with its line.
+  NumberedLines unshowableLines;
+  std::uint64_t unshowableCharacters = 0;
+  char32_t firstUnshowable = 0;
+  std::uint64_t firstUnshowableLine = 0;
   // The lines --fix converts: all of a UTF-8 file, else the UTF-8 lines, as runs of lines (the
   // lines of ASCII between two of them joined in: they convert to themselves).
   std::vector<LineRange> linesToConvert;

@@ -3,9 +3,10 @@
 // lines the quote reader gives, so that its quote numbers are PITHY's; the rewrite of --fix must
 // keep every line and every separator line, add only the closing one, change no byte of a line it
 // does not convert, and leave a file in which the scan finds nothing more to repair (the encoding
-// decision is final); a file in UTF-16 must come out as CR LF lines of PC characters; and a whole
-// check of a board with the file, run on the test console, must end with a monitoring check's
-// status, as must --fix, after which a second --fix must leave the quote file as it is.
+// decision is final) and the same lines of UTF-8 that a PC cannot show; a file in UTF-16 must
+// come out as CR LF lines of PC characters; and a whole check of a board with the file, run on
+// the test console, must end with a monitoring check's status, as must --fix, after which a
+// second --fix must leave the quote file as it is.
 //
 // Input: byte 0 with its low four bits 0001 asks for the rest to be repeated past 70 000 bytes, so
 // that lines and UTF-8 sequences cross the buffer's refills, its bit 4 for the whole check and its
@@ -107,6 +108,9 @@ void checkRewrite(const std::string& text, const pithy::QuoteScan& scan,
               std::string_view(rewritten).substr(3).starts_with("\xEF\xBB\xBF"),
           "the rewrite left the byte-order mark");
   require(!after.convertsUtf8(), "the rewritten file reads as UTF-8 again");
+  require(after.unshowableLines.count == scan.unshowableLines.count &&
+              after.unshowableLines.first == scan.unshowableLines.first,
+          "the rewrite changed which lines hold UTF-8 that a PC cannot show");
   require(!after.byteOrderMarkDroppable(), "the rewritten file still has a byte-order mark to drop");
   require(!after.textAfterLastSeparator || after.separators == 0,
           "the rewritten file lacks its closing separator");

@@ -191,8 +191,32 @@ INSTANTIATE_TEST_SUITE_P(QuoteFiles, EncodingTable, ::testing::Values(
     // Which as PC characters would be \xE2\x94\x9C\xE2\x8C\x90 after letters: UTF-8 again (rule 4).
     EncodingCase{"utf8ThatConvertsIntoUtf8", "*\r\nCaf\xE2\x94\x9C\xE2\x8C\x90\r\n*\r\n",
         std::string(pcCharactersOk), "*\r\nCaf\xE2\x94\x9C\xE2\x8C\x90\r\n*\r\n", 2},
+    // UTF-8 beyond doubt that a PC cannot show: named, and left for the sysop to write otherwise.
     EncodingCase{"utf8WithAnEmoji", "*\r\nSmile \xF0\x9F\x98\x80 today\r\n*\r\n",
-        std::string(pcCharactersOk), "*\r\nSmile \xF0\x9F\x98\x80 today\r\n*\r\n", 2},
+        "error   PITHY.BBS: line 2 is UTF-8 with 1 character a PC cannot show (U+1F600, bytes F0 9F 98 80); callers see "
+        "\xF0\x9F\x98\x80 in its place, and --fix leaves the bytes of the line as they are, as only you can choose what "
+        "a PC should show instead. Write it in a form a PC has, or remove it, in an editor.", "*\r\nSmile \xF0\x9F\x98\x80 today\r\n*\r\n", 2},
+    // Rewritten for its missing separator line, with the emoji line's bytes as they were.
+    EncodingCase{"asciiWithAnEmojiLineAndNoClosingSeparator", "*\r\nPlain words.\r\n*\r\nSmile \xF0\x9F\x98\x80 today",
+        "error   PITHY.BBS: line 4 is UTF-8 with 1 character a PC cannot show (U+1F600, bytes F0 9F 98 80); callers see "
+        "\xF0\x9F\x98\x80 in its place, and --fix leaves the bytes of the line as they are, as only you can choose what "
+        "a PC should show instead. Write it in a form a PC has, or remove it, in an editor.", "*\r\nPlain words.\r\n*\r\nSmile \xF0\x9F\x98\x80 today\r\n*\r\n", 3},
+    // Converted where beyond doubt; the emoji line and the lone letter keep their bytes.
+    EncodingCase{"utf8AccentsAndAnEmojiLine", "\xEF\xBB\xBF*\r\nCaf\xC3\xA9 na\xC3\xAFve\r\n*\r\nSmile "
+        "\xF0\x9F\x98\x80\r\n*\r\nEle \xC3\xA9 bom\r\n*\r\n",
+        "error   PITHY.BBS: UTF-8 text that --fix converts line by line, as not every line can be: line 2 is UTF-8 beyond "
+        "doubt, 2 characters outside ASCII; callers see two or three PC characters for each. Run PITHYCHK --fix to turn "
+        "those lines into PC characters.", "*\r\nCaf\x82 na\x8Bve\r\n*\r\nSmile \xF0\x9F\x98\x80\r\n*\r\nEle \xC3\xA9 bom\r\n*\r\n", 4},
+    EncodingCase{"utf8Cjk", "*\r\n\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\r\n*\r\n",
+        "error   PITHY.BBS: line 2 is UTF-8 with 3 characters a PC cannot show (the first is U+65E5, bytes E6 97 A5); "
+        "callers see \xE6\x97\xA5 for that one, and --fix leaves the bytes of the line as they are, as only you can choose "
+        "what a PC should show instead. Write those characters in a form a PC has, or remove them, in an editor.", "*\r\n\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\r\n*\r\n", 2},
+    // Every line well-formed UTF-8 by chance: Arabic digits from blocks and shades, a Latin letter
+    // from box pieces, CJK and plane 3 from Greek and math signs before shades, the mark from \xEF\xBB\xBF.
+    EncodingCase{"cp437ArtOfChancePairs", "*\r\n\xDB\xB1\xDB\xB1\xDB\xB2\xDB\xB0 50%\r\n\xC7\xBA\xC7\xBA\r\n"
+        "\xE9\xB0\xB1 \xF0\xB1\xB1\xB1 \xEF\xBB\xBF\r\nBox: \xC3\xA9 end\r\n\xD4\xB1\xD4\xB1 \xC3\xBA\r\n*\r\n",
+        std::string(pcCharactersOk), "*\r\n\xDB\xB1\xDB\xB1\xDB\xB2\xDB\xB0 50%\r\n\xC7\xBA\xC7\xBA\r\n"
+        "\xE9\xB0\xB1 \xF0\xB1\xB1\xB1 \xEF\xBB\xBF\r\nBox: \xC3\xA9 end\r\n\xD4\xB1\xD4\xB1 \xC3\xBA\r\n*\r\n", 2},
     // The second night: a UTF-8 quote appended from a Linux editor to a fixed code page 437 file.
     EncodingCase{"mixed", "*\r\n\xDA\xC4\xBF art\r\n*\r\nBox: \xC3\xA9 end\r\n*\r\n\xC3\xA7"
         "a va tr\xC3\xA8s bien \xE2\x80\x94 merci.\n*\n",
@@ -201,6 +225,13 @@ INSTANTIATE_TEST_SUITE_P(QuoteFiles, EncodingTable, ::testing::Values(
         "turn those lines into PC characters.",
         "*\r\n\xDA\xC4\xBF art\r\n*\r\nBox: \xC3\xA9 end\r\n*\r\n\x87"
         "a va tr\x8As bien -- merci.\r\n*\r\n", 4},
+    // Code page 437 with lines added in UTF-8, one of them with an emoji: that one is left.
+    EncodingCase{"mixedWithAnEmojiLine", "*\r\n\xDA\xC4\xBF art\r\n*\r\nCaf\xC3\xA9 \xF0\x9F\x98\x80\n*\n\xC3\xA7"
+        "a va tr\xC3\xA8s bien\n*\n",
+        "error   PITHY.BBS: line 4 is UTF-8 with 1 character a PC cannot show (U+1F600, bytes F0 9F 98 80); callers see "
+        "\xF0\x9F\x98\x80 in its place, and --fix leaves the bytes of the line as they are, as only you can choose what "
+        "a PC should show instead. Write it in a form a PC has, or remove it, in an editor.", "*\r\n\xDA\xC4\xBF art\r\n*\r\nCaf\xC3\xA9 \xF0\x9F\x98\x80\r\n*\r\n\x87"
+        "a va tr\x8As bien\r\n*\r\n", 4},
     EncodingCase{"notepadUnicode", utf16(notepadUnicodeText, Utf16Order::littleEndian, true),
         "error   PITHY.BBS: UTF-16, as Notepad saves 'Unicode' (little-endian, with a byte-order mark)" +
             std::string(utf16Error), notepadUnicodeFixed, 3},
@@ -248,6 +279,48 @@ TEST(EncodingTable, MixedFileNamesTheLinesItConvertsAndTheLinesItLeaves) {
             "\xDB\xB1\r\nsoup...\r\n*\r\n");
 }
 
+// Lines of UTF-8 that a PC cannot show, in a file of UTF-8 whose other lines --fix converts where
+// it can: named with the first few, what callers see, and left by --fix and by the next one.
+TEST(EncodingTable, LinesAPcCannotShowAreNamedAndLeftInAnyFile) {
+  std::string file = "*\r\nCaf\xC3\xA9\r\n";
+  for (int quote = 0; quote < 7; ++quote) file += "*\r\nSmile \xF0\x9F\x98\x80\r\n";
+  file += "*\r\n\xE4\xB8\x80 and \xE2\x98\x85\r\n*\r\nEle \xC3\xA9 bom\r\n*\r\n";
+  CheckerBoard board;
+  board.config.quoteCount = 10;
+  board.writeConfig(board.config);
+  board.dir.write("PITHY.BBS", file);
+  const CheckerRun check = board.check();
+  EXPECT_EQ(check.exitCode, 2);
+  EXPECT_EQ(check.lineStartingWith("warning PITHY.BBS: line 20"),
+            "warning PITHY.BBS: line 20 reads as UTF-8 too, but may as well be code page 437 (box and block "
+            "characters spell such bytes); --fix leaves it as it is. Check it in an editor.");
+  const std::string named =
+      "error   PITHY.BBS: lines 4, 6, 8, 10, 12 and 3 more are UTF-8 with 9 characters a PC cannot show (the "
+      "first "
+      "is U+1F600, bytes F0 9F 98 80, on line 4); callers see \xF0\x9F\x98\x80 for that one, and --fix "
+      "leaves the "
+      "bytes of those lines as they are, as only you can choose what a PC should show instead. Write those "
+      "characters in a form a PC has, or remove them, in an editor.";
+  EXPECT_EQ(check.lineStartingWith("error   PITHY.BBS: lines"), named);
+
+  const CheckerRun fix = board.check({"--fix"});
+  EXPECT_EQ(
+      fix.lineStartingWith("fixed   PITHY.BBS"),
+      "fixed   PITHY.BBS: rewritten in PC characters with CR LF line ends (line 2 turned from UTF-8 into PC "
+      "characters (1 character), line 20 left as it is, as it may be code page 437, lines 4, 6, 8, 10, 12 "
+      "and "
+      "3 more left in UTF-8, as they hold characters a PC cannot show); the old file is PITHY.BAK beside "
+      "it.");
+  const std::string fixed = "*\r\nCaf\x82" + file.substr(std::string_view("*\r\nCaf\xC3\xA9").size());
+  EXPECT_EQ(board.dir.read("PITHY.BBS"), fixed);
+  EXPECT_EQ(fix.lineStartingWith("error   PITHY.BBS: lines"), named) << "the check after the fix";
+
+  const CheckerRun again = board.check({"--fix"});
+  EXPECT_EQ(again.lines.front(),
+            "PITHYCHK --fix: nothing here can be repaired without a choice; the findings say what to do.");
+  EXPECT_EQ(board.dir.read("PITHY.BBS"), fixed);
+}
+
 // The rules of one line, each on the smallest line that shows it.
 struct LineCase {
   const char* name;
@@ -290,9 +363,10 @@ INSTANTIATE_TEST_SUITE_P(Rules, LineRules, ::testing::Values(
     LineCase{"rule1LeadBeforeAscii", "\xC4Menu", LineKind::pc},
     LineCase{"rule2ArabicDigitsFromBlocks", "[\xDB\xB1\xDB\xB1]", LineKind::inDoubt},
     LineCase{"rule2ArmenianFromBoxes", "\xD4\xB1 x", LineKind::inDoubt},
-    LineCase{"rule2CjkFromGreek", "\xE4\xB8\x80", LineKind::inDoubt},
-    LineCase{"rule2MarkInsideTheText", "a\xEF\xBB\xBF" "b\xE2\x80\x94", LineKind::inDoubt},
-    LineCase{"rule2MarkWithoutALetter", " \xCC\x81 \xE2\x80\x94", LineKind::inDoubt},
+    // Rule 2 fails, and a character of three bytes is evidence: UTF-8 that a PC cannot show (rule 5).
+    LineCase{"rule2CjkFromGreek", "\xE4\xB8\x80", LineKind::unshowable},
+    LineCase{"rule2MarkInsideTheText", "a\xEF\xBB\xBF" "b\xE2\x80\x94", LineKind::unshowable},
+    LineCase{"rule2MarkWithoutALetter", " \xCC\x81 \xE2\x80\x94", LineKind::unshowable},
     LineCase{"rule3LoneLetter", "Box: \xC3\xA9 end", LineKind::inDoubt},
     LineCase{"rule3LoneSymbols", "\xC2\xB0 \xC2\xB1", LineKind::inDoubt},
     LineCase{"rule3LetterAfterALetter", "Caf\xC3\xA9", LineKind::utf8},
@@ -304,7 +378,20 @@ INSTANTIATE_TEST_SUITE_P(Rules, LineRules, ::testing::Values(
     // A box piece, then an e with its accent apart: converted, the two spell \xC3\x82, UTF-8 again.
     LineCase{"rule4ThroughAComposedLetter", "Caf\xE2\x94\x9C" "e\xCC\x81", LineKind::inDoubt},
     // The same, with letters whose PC characters are no UTF-8: the converted line reads as PC characters.
-    LineCase{"rule4ConvertsIntoPcCharacters", "Caf\xE2\x94\x9C\xE2\x8C\x90 \xC3\xA9t\xC3\xA9", LineKind::utf8}));
+    LineCase{"rule4ConvertsIntoPcCharacters", "Caf\xE2\x94\x9C\xE2\x8C\x90 \xC3\xA9t\xC3\xA9", LineKind::utf8},
+    // Σ╕Ç, which as PC characters are E4 B8 80, a CJK character: the converted line would be named.
+    LineCase{"rule4ConvertsIntoUtf8APcCannotShow", "\xCE\xA3\xE2\x95\x95\xC3\x87", LineKind::inDoubt},
+    LineCase{"rule5Emoji", "Smile \xF0\x9F\x98\x80", LineKind::unshowable},
+    LineCase{"rule5Cjk", "\xE6\x97\xA5\xE6\x9C\xAC", LineKind::unshowable},
+    LineCase{"rule5CyrillicBesideADash", "\xD0\x9F\xD1\x80\xD0\xB8 \xE2\x80\x94 \xD0\xB4\xD0\xB0", LineKind::unshowable},
+    LineCase{"rule5EmojiAmongCp437", "\xF0\x9F\x98\x80 \xB3", LineKind::pc},
+    // Two-byte characters alone are never evidence: the box pieces \xD0 and \xD1 spell Cyrillic.
+    LineCase{"rule5CyrillicAlone", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", LineKind::inDoubt},
+    // A Greek or math sign before box pieces and shades: CJK, the byte-order mark, plane 3.
+    LineCase{"rule5CjkFromGreekBeforeShades", "\xE9\xB0\xB1 x", LineKind::inDoubt},
+    LineCase{"rule5MarkFromABoxCorner", "\xEF\xBB\xBF", LineKind::inDoubt},
+    LineCase{"rule5PlaneThreeFromMath", "\xF0\xB1\x80\x80", LineKind::inDoubt},
+    LineCase{"rule5PlaneSixteenFromMath", "\xF4\x80\x9F\x98", LineKind::inDoubt}));
 // clang-format on
 
 TEST(Utf16Form, ByTheMarkOrByTheNulBytes) {
@@ -325,7 +412,8 @@ TEST(Utf16Form, ByTheMarkOrByTheNulBytes) {
 }
 
 // Random files of the pieces that make the rules hard, rewritten as --fix rewrites them: the
-// result never has anything left that --fix would change.
+// result never has anything left that --fix would change, and its lines that a PC cannot show
+// are the old file's.
 TEST(EncodingTable, RandomFilesAreFixedOnceAndForAll) {
   const std::vector<std::string> pieces = {"*",
                                            "\r\n",
@@ -343,7 +431,9 @@ TEST(EncodingTable, RandomFilesAreFixedOnceAndForAll) {
                                            "\x82",
                                            "\xCC\x81",
                                            "\xF0\x9F\x98\x80",
-                                           "\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90"};
+                                           "\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90",
+                                           "\xCE\xA3\xE2\x95\x95\xC3\x87",
+                                           "\xE6\x97\xA5"};
   std::mt19937 random(437);
   for (int file = 0; file < 2000; ++file) {
     std::string text = file % 3 == 0 ? "\xEF\xBB\xBF" : "";
@@ -359,6 +449,8 @@ TEST(EncodingTable, RandomFilesAreFixedOnceAndForAll) {
     const QuoteScan after = scanQuoteBytes(fixed);
     EXPECT_FALSE(after.convertsUtf8()) << hex(text) << " -> " << hex(fixed);
     EXPECT_FALSE(after.byteOrderMarkDroppable()) << hex(text) << " -> " << hex(fixed);
+    EXPECT_EQ(after.unshowableLines.first, scan.unshowableLines.first)
+        << "no line becomes one a PC cannot show: " << hex(text) << " -> " << hex(fixed);
     EXPECT_EQ(after.separators, scan.separators + (rules.addClosingSeparator ? 1 : 0)) << hex(text);
     if (!scan.convertsUtf8()) {
       // No character converted: every line keeps its bytes.
