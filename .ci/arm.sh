@@ -5,7 +5,8 @@
 # byte for byte with the x86 build's.
 #   bash .ci/arm.sh [X86_BUILD_DIR]      default build: the x86 Release build PITHY is compared with
 # Each preset's folder builds its test suite too, after the preset's own build, so the programs'
-# objects are compiled once for both.
+# objects are compiled once for both; .ci/release.sh makes the Pi packages in the same folders,
+# so whichever runs first builds the programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 x86=${1:-build}

@@ -10,7 +10,9 @@
 #           into the end-of-file fallback;
 # each against `grep -c '^\*'` on the same file (its output goes to a file: GNU grep stops at
 # the first match when it writes to /dev/null); then PITHYCFG's rescan of the sparse file
-# against PITHY's full scan of it, which the rescan must not exceed. Then the peak memory of each
+# against PITHY's full scan of it, which the rescan must not exceed; then the rescan and PITHY's
+# scan against `cat` reading the file, which they may exceed by a fifth at most (the script fails
+# at its end otherwise), with PITHYCHK's check beside them. Then the peak memory of each
 # run, and the run on the small sample board (start-up, four small files and their replacement)
 # against `fortune` (package fortune-mod), another small program that reads a data file and
 # prints a quotation, and /bin/true, which is the cost of starting any program at all. PITHY runs
@@ -29,6 +31,7 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPITHY_BENCH=ON -DPITHY_TE
 cmake --build build-bench -j >/dev/null
 pithy=$root/build-bench/generator/PITHY
 pithycfg=$root/build-bench/editor/PITHYCFG
+pithychk=$root/build-bench/checker/PITHYCHK
 make_quotes=$root/build-bench/bench/make_quote_file
 
 mkdir -p "$work"/dense "$work"/sparse "$work"/small
@@ -148,6 +151,94 @@ compare_rescan() {  # folder quote-file
 
 compare_rescan "$work/sparse" "$work/sparse.bbs"
 
+# The full scan against reading the file: `cat FILE >/dev/null` (the page cache copied into a
+# program, nothing looked at) beside PITHYCFG's rescan (start-up, every separator line counted to
+# the end of the text, exit without saving) and PITHY's full scan of the sparse board,
+# interleaved round by round; PITHYCHK's check of the board (its scan of every byte, then the
+# count, the fallback and tonight's quote: four passes) is shown beside them. PITHY's run also
+# writes and flushes its bulletins, which has nothing to do with the scan: its scan is its run on
+# the sparse board less its run on the same board whose quote file is one quote (the same
+# fallback, the same files written), against cat of the sparse file less cat of that one-quote
+# file. The rescan and PITHY's scan must each stay within 1.2 times the reading, on the minima:
+# on a shared machine the least time a run took is the nearest to its cost. CPU time (user and
+# system, the mean of the rounds) is shown beside each. The check fails the script at its end.
+children_cpu=0
+note_children_cpu() {  # children_cpu: the CPU time of every child so far, in µs, from times (no fork)
+  local line user system
+  times >"$work/times.txt"
+  { read -r line; read -r user system; } <"$work/times.txt"
+  to_us "$user"
+  children_cpu=$converted
+  to_us "$system"
+  children_cpu=$((children_cpu + converted))
+}
+to_us() {  # converted: 0m0.012s as 12000
+  local value=${1%s} minutes seconds whole fraction
+  minutes=${value%%m*} seconds=${value#*m}
+  whole=${seconds%.*} fraction=${seconds#*.}000000
+  converted=$(((10#$minutes * 60 + 10#$whole) * 1000000 + 10#${fraction:0:6}))
+}
+declare -A scan_wall scan_cpu
+timed() {  # name command...: one run; its wall time added to scan_wall[name], its CPU time to scan_cpu[name]
+  local name=$1 t0 t1 c0
+  shift
+  note_children_cpu
+  c0=$children_cpu
+  t0=${EPOCHREALTIME/./}
+  "$@"
+  t1=${EPOCHREALTIME/./}
+  note_children_cpu
+  scan_wall[$name]+="$((t1 - t0)) "
+  scan_cpu[$name]=$((${scan_cpu[$name]:-0} + children_cpu - c0))
+}
+read_with_cat() { cat "$1" >/dev/null; }
+rescan_with_pithycfg() { (cd "$1" && printf 'R\nXy' | "$pithycfg" >screen.txt); }
+run_pithy_from_start() { cp "$1/start.idx" "$1/PITHY.IDX"; (cd "$1" && "$pithy" >log.txt); }
+check_with_pithychk() { (cd "$1" && "$pithychk" >check.txt) || true; }  # exit 1 or 2 for its findings
+
+scan_bound_failed=
+compare_with_cat() {  # sparse-folder quote-file
+  local dir=$1 file=$2 tiny=$work/tiny name
+  mkdir -p "$tiny"
+  printf '*\r\nThe one quote.\r\n*\r\n' >"$tiny/PITHY.BBS.one"
+  make_board "$tiny" "$tiny/PITHY.BBS.one" '\xff\x7f'
+  read_with_cat "$file"
+  rescan_with_pithycfg "$dir"
+  run_pithy_from_start "$dir"
+  run_pithy_from_start "$tiny"
+  scan_wall=() scan_cpu=()
+  for ((i = 0; i < rounds; i++)); do
+    timed cat read_with_cat "$file"
+    timed rescan rescan_with_pithycfg "$dir"
+    timed pithy run_pithy_from_start "$dir"
+    timed pithyOne run_pithy_from_start "$tiny"
+    timed catOne read_with_cat "$tiny/PITHY.BBS.one"
+    timed pithychk check_with_pithychk "$dir"
+  done
+  grep -q 'End of the Quote File Reached!' "$tiny/log.txt" || { echo "one-quote board: no fallback" >&2; exit 1; }
+  local -A low mid
+  for name in cat rescan pithy pithyOne catOne pithychk; do
+    low[$name]=$(printf '%s\n' ${scan_wall[$name]} | minimum)
+    mid[$name]=$(printf '%s\n' ${scan_wall[$name]} | median)
+  done
+  local reading=$((low[cat] - low[catOne])) scanning=$((low[pithy] - low[pithyOne]))
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+  cpu() { ms "$((scan_cpu[$1] / rounds))"; }
+  figures() { echo "min $(ms "${low[$1]}") ms (median $(ms "${mid[$1]}"), CPU $(cpu "$1"))"; }
+  printf 'read    %6s MB  cat >/dev/null %s\n' "$(($(stat -Lc %s "$file") / 1000000))" "$(figures cat)"
+  printf 'rescan  PITHYCFG R %s  to cat: %s (CPU %s)\n' "$(figures rescan)" \
+    "$(ratio "${low[rescan]}" "${low[cat]}")" "$(ratio "${scan_cpu[rescan]}" "${scan_cpu[cat]}")"
+  printf 'scan    PITHY full scan %s, on one quote %s: the scan %s ms, cat %s ms: %s (CPU %s)\n' \
+    "$(figures pithy)" "$(figures pithyOne)" "$(ms "$scanning")" "$(ms "$reading")" "$(ratio "$scanning" "$reading")" \
+    "$(ratio "$((scan_cpu[pithy] - scan_cpu[pithyOne]))" "$((scan_cpu[cat] - scan_cpu[catOne]))")"
+  printf 'check   PITHYCHK %s  to cat: %s (CPU %s)\n' "$(figures pithychk)" \
+    "$(ratio "${low[pithychk]}" "${low[cat]}")" "$(ratio "${scan_cpu[pithychk]}" "${scan_cpu[cat]}")"
+  [ "$((low[rescan] * 10))" -le "$((low[cat] * 12))" ] || scan_bound_failed+="the rescan is more than 1.2 times reading the file; "
+  [ "$((scanning * 10))" -le "$((reading * 12))" ] || scan_bound_failed+="PITHY's scan is more than 1.2 times reading the file; "
+}
+
+compare_with_cat "$work/sparse" "$work/sparse.bbs"
+
 # The small board, where the run is start-up, four small files and their renames, interleaved
 # round by round with fortune and /bin/true. On a disk the flushes of the four new files (sent to
 # the disk together, then waited for) and of the folder are much of the cost, and so is each rename
@@ -201,4 +292,19 @@ if [ -x "$board_lock_bench" ]; then
   (cd "$work/lock" && "$board_lock_bench" --benchmark_repetitions="$rounds" \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true 2>/dev/null) |
     awk '/_median/ { sub(/\/real_time_median/, "", $1); printf "lock    %-20s median %8s %s\n", $1, $2, $3 }'
+fi
+
+# The byte searches on one block of quote text, in the processor's cache: each kernel this
+# processor runs (the first is the one in use) against memchr in the two passes the reader made
+# before, a block for Ctrl-Z and then "*" by "*".
+quote_file_bench=$root/build-bench/bench/quote_file_bench
+if [ -x "$quote_file_bench" ]; then
+  "$quote_file_bench" --benchmark_filter='^searchBlock' --benchmark_repetitions="$rounds" \
+    --benchmark_report_aggregates_only=true 2>/dev/null |
+    awk '/_median/ { sub(/_median/, "", $1); printf "search  %-40s median %8s %s  %s\n", $1, $2, $3, $NF }'
+fi
+
+if [ -n "$scan_bound_failed" ]; then
+  echo "run_benchmarks: ${scan_bound_failed%; }" >&2
+  exit 1
 fi

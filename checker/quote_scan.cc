@@ -10,6 +10,7 @@
 #include <span>
 
 #include "checker/quote_encoding.h"
+#include "common/byte_search.h"
 #include "common/host_files.h"
 #include "common/quote_file.h"
 
@@ -121,31 +122,22 @@ class QuoteScanner {
   }
 
   // Where a run of printable ASCII and blanks that starts at `pos` ends, noting whether it holds
-  // more than blanks. Eight bytes at a time while none of them is a control byte, DEL or above
-  // 7F (a tab is a control byte here and goes the slow way); then byte by byte, which gives the
-  // same end.
+  // more than blanks. Many bytes at a time (byte_search.h) between the tabs, which are blanks
+  // outside the range of printable ASCII; the same end as byte by byte.
   std::size_t endOfPlainRun(std::span<const std::uint8_t> bytes, std::size_t pos) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    constexpr std::uint64_t highBits = 0x8080808080808080ull;
-    constexpr std::uint64_t blanks = ones * blank;
+    constexpr AsciiRange printableAscii{blank, deleteCode - 1};
+    constexpr AsciiRange blanksOnly{blank, blank};
     if (line_.bytes == 0) line_.firstByte = bytes[pos];
-    bool nonBlank = false;
-    while (pos + sizeof(std::uint64_t) <= bytes.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + pos, sizeof word);
-      const std::uint64_t belowBlank = (word - ones * 0x20) & ~word & highBits;
-      const std::uint64_t deletes =
-          ((word ^ (ones * deleteCode)) - ones) & ~(word ^ (ones * deleteCode)) & highBits;
-      if (((word & highBits) | belowBlank | deletes) != 0) break;
-      nonBlank = nonBlank || word != blanks;
-      pos += sizeof word;
+    const char* const end = reinterpret_cast<const char*>(bytes.data() + bytes.size());
+    const char* at = reinterpret_cast<const char*>(bytes.data() + pos);
+    for (;;) {
+      const char* const runEnd = findFirstOutside(at, end, printableAscii);
+      if (!line_.nonBlank && findFirstOutside(at, runEnd, blanksOnly) != runEnd) line_.nonBlank = true;
+      at = runEnd;
+      if (at == end || static_cast<std::uint8_t>(*at) != tab) break;
+      ++at;
     }
-    while (pos < bytes.size() && byteClasses[bytes[pos]] <= blankByte) {
-      nonBlank = nonBlank || byteClasses[bytes[pos]] == printable;
-      ++pos;
-    }
-    if (nonBlank) line_.nonBlank = true;
-    return pos;
+    return static_cast<std::size_t>(at - reinterpret_cast<const char*>(bytes.data()));
   }
 
   void addPlainBytes(std::span<const std::uint8_t> run) {

@@ -5,12 +5,19 @@
 // "*" starts a line can be told from the byte before it even across a refill: a line starts at
 // the start of the text and after every carriage return or line feed (a line feed either ends a
 // line of its own or completes a carriage return's line end). Positions below are byte offsets
-// into `storage`, whose first byte is that history.
+// into `storage`, whose block starts on a 64-byte boundary after that history.
+//
+// Each search over the block looks for what it stops at and for Ctrl-Z together, in one pass
+// (byte_search.h): a line end is a carriage return or a line feed, found by one search, and the
+// bulk skip looks for a "*" that starts a line. A Ctrl-Z ends the text where the first search
+// meets it, which is before any byte after it is used: every byte the reader passes is either one
+// a search went over, or a line end or "*" it has just found.
 #include "common/quote_file.h"
 
 #include <array>
-#include <cstring>
 #include <span>
+
+#include "common/byte_search.h"
 
 namespace pithy {
 namespace {
@@ -20,7 +27,12 @@ constexpr char lineFeed = '\n';
 constexpr char ctrlZ = '\x1A';
 constexpr char separatorMark = '*';
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t historyBytes = 1;
+// The block starts this far into the storage, on a boundary of the widest search kernel; the
+// byte right before it is the history.
+constexpr std::size_t blockStart = 64;
+constexpr std::size_t history = blockStart - 1;
+
+constexpr ByteSet lineEndOrCtrlZ{carriageReturn, lineFeed, ctrlZ};
 
 enum class LineEnd { crLf, cr, lf };
 
@@ -31,9 +43,8 @@ struct QuoteFile::Reader {
 
   void startAtFirstLine() {
     // What stands before the first byte reads as a line end, so the file starts with a line.
-    storage[0] = lineFeed;
-    pos = end = historyBytes;
-    nextLineFeed = 0;
+    storage[history] = lineFeed;
+    pos = end = blockStart;
     textEnded = false;
     atFileStart = true;
     layout = QuoteFileLayout{};
@@ -43,26 +54,21 @@ struct QuoteFile::Reader {
   // False when the text has ended.
   bool refill() {
     while (!textEnded) {
-      if (end > historyBytes) storage[0] = storage[end - 1];
+      if (end > blockStart) storage[history] = storage[end - 1];
       readBlock();
       if (pos < end) return true;
     }
     return false;
   }
 
-  // Reads the next block, cut at a Ctrl-Z; at the start of the file without its byte-order mark.
+  // Reads the next block; at the start of the file without its byte-order mark.
   void readBlock() {
-    char* const block = storage.data() + historyBytes;
-    std::size_t got =
+    char* const block = storage.data() + blockStart;
+    const std::size_t got =
         atFileStart ? readFirstBlock(block) : input.read(std::span(block, quoteFileBufferBytes));
-    if (const void* z = std::memchr(block, ctrlZ, got)) {
-      got = static_cast<std::size_t>(static_cast<const char*>(z) - block);
-      textEnded = layout.endedAtCtrlZ = true;  // nothing after a Ctrl-Z is ever read
-    }
     if (got == 0) textEnded = true;
-    pos = historyBytes;
-    end = historyBytes + got;
-    nextLineFeed = 0;
+    pos = blockStart;
+    end = blockStart + got;
     if (atFileStart) passByteOrderMark();
     atFileStart = false;
   }
@@ -87,20 +93,40 @@ struct QuoteFile::Reader {
     }
   }
 
-  bool atEndOfText() { return pos == end && !refill(); }
-
-  // The first `c` from `from` on, before `limit`; `limit` when there is none.
-  std::size_t find(std::size_t from, std::size_t limit, char c) const {
-    const void* at = std::memchr(storage.data() + from, c, limit - from);
-    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - storage.data()) : limit;
+  // The text ends at `at`, a Ctrl-Z: nothing from there on is ever read.
+  void endTextAt(std::size_t at) {
+    end = at;
+    textEnded = layout.endedAtCtrlZ = true;
   }
 
-  // Where the next carriage return or line feed stands in the buffer, or `end`: the next line
-  // feed, unless a carriage return comes before it. The line feed found is kept until the reader
-  // passes it, so a file without line feeds is searched for one once a block, not once a line.
-  std::size_t findLineEnd(std::size_t from) {
-    if (nextLineFeed < from) nextLineFeed = find(from, end, lineFeed);
-    return find(from, nextLineFeed, carriageReturn);
+  bool atEndOfText() {
+    if (pos == end && !refill()) return true;
+    if (storage[pos] != ctrlZ) return false;
+    endTextAt(pos);
+    return true;
+  }
+
+  // The first byte of `set` from `from` on in the buffer, or `end`. A Ctrl-Z in the set ends the
+  // text there, and the search gives `end`, as for a buffer that holds none of the set.
+  std::size_t find(std::size_t from, const ByteSet& set) {
+    const char* const base = storage.data();
+    const auto at = static_cast<std::size_t>(findFirstOf(base + from, base + end, set) - base);
+    if (at < end && storage[at] == ctrlZ) endTextAt(at);
+    return at;
+  }
+
+  // Where the next carriage return or line feed stands in the buffer, or `end`.
+  std::size_t findLineEnd(std::size_t from) { return find(from, lineEndOrCtrlZ); }
+
+  // Where the next "*" that starts a line stands in the buffer, or `end`; a Ctrl-Z before it
+  // ends the text.
+  std::size_t findSeparator(std::size_t from) {
+    const char* const base = storage.data();
+    const char* const found =
+        findFirstAtLineStart(base + from, base + end, separatorMark, ctrlZ, startsLine(from));
+    const auto at = static_cast<std::size_t>(found - base);
+    if (at < end && storage[at] == ctrlZ) endTextAt(at);
+    return at;
   }
 
   // Passes the line end at `pos`: a line feed alone, or a carriage return with the line feed
@@ -146,10 +172,11 @@ struct QuoteFile::Reader {
     return storage[at - 1] == carriageReturn || storage[at - 1] == lineFeed;
   }
 
-  // Moves from "*" to "*" with memchr instead of from line to line: a line that holds no "*" can
-  // be neither a separator line nor the end of the search, so passing it unseen changes nothing.
-  // A "*" inside a line is told by the byte before it and passed over; only after a separator
-  // line is its line end sought. The search starts at a line start.
+  // Moves from separator line to separator line instead of from line to line: a line that does
+  // not start with "*" can be neither a separator line nor the end of the search, so passing it
+  // unseen changes nothing. The search (byte_search.h) tells a "*" inside a line by the byte
+  // before it and passes it over; only after a separator line is its line end sought. The search
+  // starts at a line start.
   SeparatorSkip skipSeparators(std::uint64_t wanted) {
     SeparatorSkip skip;
     if (wanted == 0) {
@@ -157,14 +184,12 @@ struct QuoteFile::Reader {
       return skip;
     }
     while (pos < end || refill()) {
-      const void* star = std::memchr(storage.data() + pos, separatorMark, end - pos);
-      if (!star) {
+      const std::size_t at = findSeparator(pos);
+      if (at == end) {
         pos = end;
         continue;
       }
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(star) - storage.data());
       pos = at + 1;
-      if (!startsLine(at)) continue;
       skipRestOfLine();
       ++skip.separatorsRead;
       skip.lastLineWasSeparator = true;
@@ -192,12 +217,11 @@ struct QuoteFile::Reader {
   }
 
   InputFile input;
-  std::array<char, historyBytes + quoteFileBufferBytes> storage{};
-  std::size_t pos = historyBytes;
-  std::size_t end = historyBytes;
-  // Where findLineEnd found the next line feed, or `end`; 0 (before any text) for not yet.
-  std::size_t nextLineFeed = 0;
-  bool textEnded = false;    // the physical end or a Ctrl-Z is in the buffer or behind it
+  // Left unset: no byte of it is read before the reader writes it.
+  alignas(blockStart) std::array<char, blockStart + quoteFileBufferBytes> storage;
+  std::size_t pos = blockStart;
+  std::size_t end = blockStart;
+  bool textEnded = false;    // the physical end or a Ctrl-Z has been met
   bool atFileStart = false;  // the next block is the first of the file
   QuoteFileLayout layout;    // what the reader has seen of the file's layout so far
 };

@@ -28,8 +28,14 @@ struct SeparatorSkip;
 struct QuoteFileLayout;
 
 // Bytes read from the file at a time. Any size gives the same lines; this one keeps the number of
-// reads low on files of hundreds of megabytes.
-inline constexpr std::size_t quoteFileBufferBytes = std::size_t{64} * 1024;
+// reads low on files of hundreds of megabytes (each read costs the system a look-up per page as
+// well as the copy), and the block in the processor's cache from the read to the search. The fuzz
+// targets' build reads less at a time (PITHY_QUOTE_FILE_BUFFER_BYTES), so that their files cross
+// many refills.
+#ifndef PITHY_QUOTE_FILE_BUFFER_BYTES
+#define PITHY_QUOTE_FILE_BUFFER_BYTES (std::size_t{128} * 1024)
+#endif
+inline constexpr std::size_t quoteFileBufferBytes = PITHY_QUOTE_FILE_BUFFER_BYTES;
 
 class QuoteFile {
  public:

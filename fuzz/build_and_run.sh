@@ -17,15 +17,22 @@ seconds="${1:-20}"
 shift || true
 
 cxx="${CXX_FUZZ:-clang++}"
+# The quote readers read 16 KiB at a time here instead of 128 KiB, so that a fuzzed file repeated
+# past one block (fuzz/fuzzed_file.h) crosses many refills and stays quick to run.
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Werror -I "$root"
-       -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+       -fsanitize=address,undefined -fno-sanitize-recover=undefined -DPITHY_QUOTE_FILE_BUFFER_BYTES=16384)
 
 targets=(config_record quote_reader pithy_run key_decoder caller_terminal checker)
 [ $# -gt 0 ] && targets=("$@")
 
 mkdir -p "$out/obj" "$out/artifacts"
 sources=()
-for dir in common common/host/posix generator upgrade viewer checker; do
+case "$(uname -m)" in  # the processor's byte search kernels, as common/CMakeLists.txt picks them
+  x86_64 | amd64) cpu=x86 ;;
+  aarch64 | arm64) cpu=arm64 ;;
+  *) cpu=other ;;
+esac
+for dir in common common/host/posix "common/cpu/$cpu" generator upgrade viewer checker; do
   for src in "$root/$dir"/*.cc; do
     [ -e "$src" ] || continue
     case "$src" in *_main.cc) continue ;; esac

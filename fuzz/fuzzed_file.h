@@ -11,7 +11,7 @@
 
 namespace pithy::fuzzing {
 
-constexpr std::size_t longFileBytes = 70000;
+constexpr std::size_t longFileBytes = 4 * quoteFileBufferBytes + 4464;  // 70 000 in the fuzz build
 static_assert(longFileBytes > quoteFileBufferBytes);
 
 inline std::string fileFrom(const std::uint8_t* data, std::size_t size, bool repeated) {

@@ -24,6 +24,7 @@
 #include "generator/generator_run.h"
 #include "tests/support/board.h"
 #include "tests/support/bulletins.h"
+#include "tests/support/folder_opens.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
@@ -186,11 +187,13 @@ TEST(BoardLock, RunWaitsForTheLockAndThenDoesItsRun) {
     CurrentDirectory here(dir.path());
     ASSERT_TRUE(otherRun->acquire(0ms));
   }
-  const auto start = std::chrono::steady_clock::now();
+  // Once the run has opened the folder for its lock it waits; the test looks at the board and
+  // lets the lock go.
+  testing::FolderOpens opens(dir.path());
   bool unchangedWhileWaiting = false;
   testing::ProgramOptions options;
   options.killWhen = [&](int) {
-    if (otherRun && std::chrono::steady_clock::now() - start > 300ms) {
+    if (otherRun && opens.opened("")) {
       unchangedWhileWaiting = snapshot(dir) == before;
       otherRun.reset();
     }
@@ -215,8 +218,9 @@ TEST(BoardLock, KilledRunLeavesTheBoardUnlocked) {
   ASSERT_EQ(::mkfifo((dir / "PITHY.ASC").c_str(), 0600), 0);
   const int reader = ::open((dir / "PITHY.ASC").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
+  testing::FolderOpens opens(dir.path());
   testing::ProgramOptions options;
-  options.killWhen = [](int pid) { return testing::readPosition(pid, "/PITHY.ASC").has_value(); };
+  options.killWhen = [&](int) { return opens.opened("PITHY.ASC"); };
   const ProgramRun run = testing::runProgram(PITHY_PROGRAM, dir.path(), options);
   ::close(reader);
   ASSERT_EQ(run.signal, SIGKILL) << "PITHY ended before it was killed: " << run.output;
@@ -378,20 +382,22 @@ TEST(BoardLock, RunThatWaitedWhilePithyCfgWasReplacedLocksTheNewOne) {
     CurrentDirectory here(dir.path());
     ASSERT_TRUE(before->acquire(0ms));
   }
-  const auto start = std::chrono::steady_clock::now();
+  // The run has opened the old PITHY.CFG for its lock (the folder's locks nothing here) when it
+  // is replaced; the lock is let go after that.
+  testing::FolderOpens opens(dir.path());
   bool keptOut = false;
   bool replaced = false;
   testing::ProgramOptions options;
   options.environment = probed({"PITHY_LOCK_PROBE_SHARE=nfs"});
   options.timeLimitSeconds = 20;
-  options.killWhen = [&](int pid) {
-    if (!replaced && std::chrono::steady_clock::now() - start > 300ms) {
+  options.killWhen = [&](int) {
+    if (!replaced && opens.opened("PITHY.CFG")) {
       dir.write("PITHY.CFG.new", dir.read("PITHY.CFG"));
       std::filesystem::rename(dir / "PITHY.CFG.new", dir / "PITHY.CFG");
       replaced = true;
       before.reset();
     }
-    if (!replaced || !testing::readPosition(pid, "/PITHY.ASC").has_value()) return false;
+    if (!replaced || !opens.opened("PITHY.ASC")) return false;
     CurrentDirectory here(dir.path());
     BoardLock after;
     keptOut = !after.acquire(0ms);

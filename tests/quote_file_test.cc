@@ -241,8 +241,8 @@ TEST_F(QuoteFileTest, SkipAgreesWithReadingLineByLineOnTheTableFiles) {
 
 // Line ends, stars and Ctrl-Z placed on both sides of every refill of the buffer.
 TEST_F(QuoteFileTest, SkipAndLinesHoldAcrossBufferRefills) {
-  const char* patterns[] = {"\r*",        "\r\n*", "\r\n\n*", "\n*",   "\r\r*",
-                            "\r\x1A*\r*", "a*\r*", "\n\r*",   "\n\n*", "a*\n*"};
+  const char* patterns[] = {"\r*",   "\r\n*", "\r\n\n*", "\n*",   "\r\r*",     "\r\x1A*\r*", "a*\r*",
+                            "\n\r*", "\n\n*", "a*\n*",   "\x1A*", "\r\n\x1A*", "*\x1A\r\n*", "\n\x1A\n*"};
   for (const char* pattern : patterns) {
     for (std::size_t shift = 0; shift < 5; ++shift) {
       // The pattern starts from 3 bytes before the end of the first block to 1 byte after it.

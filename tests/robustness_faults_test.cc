@@ -217,46 +217,32 @@ INSTANTIATE_TEST_SUITE_P(
                 "Unable to locate PITHY.BBS! Please run PITHYCFG!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A quote file of a few hundred megabytes whose search runs to its end: one short quote, then
-// long lines with no separator line among them.
-void writeLongQuoteFile(const std::filesystem::path& path) {
-  const std::string line = std::string(120, 'w') + "\r\n";
-  std::string block;
-  while (block.size() < (8 << 20)) block += line;
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  std::fputs("*\r\nThe first quote.\r\n*\r\n", out);
-  for (int i = 0; i < 40; ++i) std::fwrite(block.data(), 1, block.size(), out);
-  std::fclose(out);
-}
-
-// The kill comes when PITHY has read between a quarter and three quarters of the quote file, as
-// the host reports the position of its descriptor.
+// The quote file is a link to /dev/zero, whose bytes never end: one endless line without a
+// separator line, so the search for quote 32767 that starts with the file's opening goes on until
+// the kill. The kill comes once PITHY holds the file open, as the host lists its descriptors; with
+// no end to the search, no timing decides whether it comes in the middle.
 TEST(KilledRun, SigkillInTheMiddleOfALongSearchLeavesTheBoardAsItWas) {
+  if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
   Board board;
-  writeLongQuoteFile(board.dir / "PITHY.BBS");
+  std::filesystem::remove(board.dir / "PITHY.BBS");
+  std::filesystem::create_symlink("/dev/zero", board.dir / "PITHY.BBS");
   board.dir.write("PITHY.IDX", std::string("\xFF\x7F", 2));  // 32767: the search runs to the end
-  const auto size = static_cast<long long>(std::filesystem::file_size(board.dir / "PITHY.BBS"));
   std::map<std::string, std::string> before;
   for (const char* name : {"PITHY.CFG", "PITHY.IDX", "PITHY.ANS", "PITHY.ASC", "PITHY.AVT"}) {
     before[name] = board.dir.read(name);
   }
   const auto names = board.dir.names();
-  long long killedAt = -1;
+  bool searching = false;
   testing::ProgramOptions options;
   options.timeLimitSeconds = 120;
-  options.killWhen = [&](int pid) {
-    const auto position = testing::readPosition(pid, "/PITHY.BBS");
-    if (!position || *position < size / 4 || *position > size / 4 * 3) return false;
-    killedAt = *position;
-    return true;
-  };
+  options.killWhen = [&](int pid) { return searching = testing::readPosition(pid, "/dev/zero").has_value(); };
   const ProgramRun run = testing::runProgram(PITHY_PROGRAM, board.dir.path(), options);
-  ASSERT_EQ(run.signal, SIGKILL) << "PITHY ended before it was killed, after " << run.seconds << " s";
-  EXPECT_GT(killedAt, 0);
+  ASSERT_EQ(run.signal, SIGKILL) << "PITHY ended before it was killed, after " << run.seconds
+                                 << " s: " << run.output;
+  EXPECT_TRUE(searching);
   EXPECT_EQ(board.dir.names(), names) << "no temporary file is left";
   for (const auto& [name, bytes] : before) EXPECT_EQ(board.dir.read(name), bytes) << name;
-  EXPECT_EQ(std::filesystem::file_size(board.dir / "PITHY.BBS"), static_cast<std::uintmax_t>(size));
+  EXPECT_EQ(std::filesystem::read_symlink(board.dir / "PITHY.BBS"), "/dev/zero");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tests/support/board.h"
 #include "tests/support/bulletins.h"
 #include "tests/support/editor_board.h"
+#include "tests/support/folder_opens.h"
 #include "tests/support/temp_dir.h"
 
 namespace pithy {
@@ -42,7 +43,7 @@ struct Start {
 
 class StartedProgram {
  public:
-  StartedProgram(const std::string& program, const TempDir& dir, const Start& start) {
+  StartedProgram(const std::string& program, const TempDir& dir, const Start& start) : opens_(dir.path()) {
     int keys[2];
     int log[2];
     EXPECT_EQ(::pipe2(keys, O_CLOEXEC), 0);
@@ -60,8 +61,10 @@ class StartedProgram {
       for (const int fd : start.closedDescriptors) ::close(fd);
       if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
       ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      exec_.execFailed();
       ::_exit(127);
     }
+    exec_.forked();
     ::close(keys[0]);
     ::close(log[1]);
     if (!start.logReaderGone) log_ = log[0];
@@ -78,24 +81,12 @@ class StartedProgram {
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
 
-  // True once the program has a file of `dir` or the folder itself open (within 10 seconds): it
-  // has come past the start of its console, signal handlers included. Before the exec, the
-  // child holds what it inherited from the test (the board lock). (The caught signals in /proc
-  // would not do: under an emulator they are the emulator's.)
-  bool opensAFileIn(const TempDir& dir) const {
-    const std::string process = "/proc/" + std::to_string(pid_);
-    const std::string folder = std::filesystem::canonical(dir.path()).string();
-    const std::filesystem::path test = std::filesystem::read_symlink("/proc/self/exe");
-    for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;
-         std::this_thread::sleep_for(2ms)) {
-      std::error_code error;
-      if (std::filesystem::read_symlink(process + "/exe", error) == test) continue;
-      for (const auto& entry : std::filesystem::directory_iterator(process + "/fd", error)) {
-        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-        if (!error && (target == folder || target.starts_with(folder + "/"))) return true;
-      }
-    }
-    return false;
+  // True once the program waits for the board: its exec has happened (before it, the child is
+  // still the test's fork, which holds the test's signal handling) and it has opened the board
+  // folder for the lock, which it takes after its console has started, signal handlers included.
+  // The limits only bound a failure: under an emulator on a busy machine the start is slow.
+  bool waitsForTheBoard() {
+    return exec_.execHappened(std::chrono::minutes(2)) && opens_.opened("", std::chrono::minutes(2));
   }
   void signal(int signalNumber) const { ::kill(pid_, signalNumber); }
   // The exit code, or 128 + the signal that ended it; -1 after 30 seconds.
@@ -122,6 +113,8 @@ class StartedProgram {
       }
     }
   }
+  testing::FolderOpens opens_;  // watched before the fork
+  testing::ExecNotice exec_;
   pid_t pid_ = -1;
   int log_ = -1;
   std::optional<int> exitCode_;
@@ -162,9 +155,10 @@ TEST_P(StartedWithASignalIgnored, PithyGoesOnToTheEndOfItsRun) {
     ASSERT_TRUE(otherRun->acquire(0ms));
   }
   StartedProgram run(PITHY_PROGRAM, dir, Start{.ignoredSignals = {GetParam().signalNumber}});
-  ASSERT_TRUE(run.opensAFileIn(dir)) << "PITHY does not wait for the board";
+  ASSERT_TRUE(run.waitsForTheBoard()) << "PITHY does not wait for the board";
+  // A signal that the program ignores is dropped when it is sent; one that it catches would be
+  // handled before its wait for the lock goes on, so the lock may be let go at once.
   run.signal(GetParam().signalNumber);
-  std::this_thread::sleep_for(50ms);
   otherRun.reset();
   EXPECT_EQ(run.exitCode(), 0);
   EXPECT_TRUE(holdsTheQuote(dir));

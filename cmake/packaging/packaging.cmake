@@ -92,8 +92,31 @@ prepared before the first one changes, so a run that fails leaves the old
 bulletins in place, and only one run at a time works on a board.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
+set(CPACK_STRIP_FILES ON)  # with the toolchain's own strip in a cross build
+# The libraries the programs load, from dpkg-shlibdeps. The Raspberry Pi builds (the arm64 and
+# armhf presets) are linked statically: they load nothing, and dpkg-shlibdeps cannot read
+# another architecture's programs anyway. Their package is named for the Debian architecture of
+# the processor it was built for, not for this host's.
+if(PITHY_STATIC)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  # lintian takes any statically linked program for a mistake unless the package says otherwise.
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/static.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME ${PROJECT_NAME})
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+if(CMAKE_CROSSCOMPILING)
+  string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" pithy_deb_processor)
+  if(pithy_deb_processor MATCHES "^(aarch64|arm64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  elseif(pithy_deb_processor MATCHES "^arm")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)  # the gnueabihf toolchain: hard-float ABI
+  elseif(pithy_deb_processor MATCHES "^(x86_64|amd64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  else()
+    message(WARNING "No Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}: cpack -G DEB names this host's")
+  endif()
+endif()
 
 # The source release: `cpack --config build/CPackSourceConfig.cmake` makes pithy-<version>.tar.gz
 # holding exactly the files git tracks (see source_release.cmake); outside a git checkout, the
