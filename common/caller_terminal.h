@@ -125,6 +125,8 @@ class CallerTerminal final : public ParserActions {
 
   // What the parser hands over, after it has earned its work.
   ParserFlow putText(std::span<const std::uint8_t> bytes);
+  template <class Store>
+  bool storeShortRun(std::size_t length, Store store);
   ParserFlow actOnControl(std::uint8_t byte);
   ParserFlow actOnSequence(const ControlSequence& sequence);
   ParserFlow actOnAvatar(const AvatarCommand& command);

@@ -221,7 +221,7 @@ std::size_t DisplayParser::feed(std::span<const std::uint8_t> bytes) {
         beginEscape();  // ESC [ as takeInEscape takes it; its parameters are read at once below
         state_ = State::controlSequence;
         at += 2;
-      } else if (const std::size_t taken = takeWholeAvatarCommand(at, end)) {
+      } else if (const std::size_t taken = takeWholeAvatarCommands(at, end)) {
         at += taken;
         continue;
       }
@@ -309,28 +309,37 @@ const std::uint8_t* DisplayParser::readParameters(const std::uint8_t* at, const 
   return stop;
 }
 
-// An AVATAR command that stands whole in the input goes to the actions with its arguments where
-// they are, as the byte-by-byte path would hand them over; 0 when there is none at `at`.
-std::size_t DisplayParser::takeWholeAvatarCommand(const std::uint8_t* at, const std::uint8_t* end) {
+// The AVATAR commands that stand whole in the input from `at` on, one after another as Avatar art
+// has them (an attribute, a repeat, an attribute, ...), go to the actions with their arguments
+// where they are, as the byte-by-byte path would hand them over; returns how many bytes they
+// took, 0 when none stands at `at`. A ^V before a byte that is no command is the ▬ glyph, and the
+// loop ends there: the byte after it is read on its own.
+std::size_t DisplayParser::takeWholeAvatarCommands(const std::uint8_t* const from, const std::uint8_t* end) {
   if (!isAvatar()) return 0;
-  const auto available = static_cast<std::size_t>(end - at);
-  if (*at == AvatarCommand::repeatCharacter && available >= 3) {
-    dispatch(actions_.avatar(AvatarCommand{AvatarCommand::repeatCharacter, false, std::span(at + 1, 2)}));
-    return 3;
+  const std::uint8_t* at = from;
+  while (!finished_) {
+    const auto available = static_cast<std::size_t>(end - at);
+    if (available >= 3 && *at == AvatarCommand::repeatCharacter) {
+      dispatch(actions_.avatar(AvatarCommand{AvatarCommand::repeatCharacter, false, std::span(at + 1, 2)}));
+      at += 3;
+      continue;
+    }
+    if (available < 2 || *at != controlV) break;
+    if (!isAvatarCommandByte(at[1])) {
+      handOverOneTextByte(controlV);
+      ++at;
+      break;
+    }
+    std::size_t needed = avatarArgumentCount(at[1]);
+    if (at[1] == avatarRepeatPattern) {
+      if (available < 3) break;
+      needed = 1 + std::size_t{at[2]} + 1;  // the length, the pattern, the count
+    }
+    if (available < 2 + needed) break;
+    dispatch(actions_.avatar(AvatarCommand{at[1], true, std::span(at + 2, needed)}));
+    at += 2 + needed;
   }
-  if (*at != controlV || available < 2) return 0;
-  if (!isAvatarCommandByte(at[1])) {
-    handOverOneTextByte(controlV);  // the byte after it is read on its own
-    return 1;
-  }
-  std::size_t needed = avatarArgumentCount(at[1]);
-  if (at[1] == avatarRepeatPattern) {
-    if (available < 3) return 0;
-    needed = 1 + std::size_t{at[2]} + 1;  // the length, the pattern, the count
-  }
-  if (available < 2 + needed) return 0;
-  dispatch(actions_.avatar(AvatarCommand{at[1], true, std::span(at + 2, needed)}));
-  return 2 + needed;
+  return static_cast<std::size_t>(at - from);
 }
 
 void DisplayParser::takeInGround(std::uint8_t byte) {

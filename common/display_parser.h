@@ -132,7 +132,7 @@ class DisplayParser {
   void remember(RememberedSequence& slot, std::uint64_t bytes, const std::uint8_t* at,
                 const std::uint8_t* end);
   const std::uint8_t* readParameters(const std::uint8_t* at, const std::uint8_t* end);
-  std::size_t takeWholeAvatarCommand(const std::uint8_t* at, const std::uint8_t* end);
+  std::size_t takeWholeAvatarCommands(const std::uint8_t* from, const std::uint8_t* end);
   void takeInGround(std::uint8_t byte);
   void takeInEscape(std::uint8_t byte);
   void takeInControlSequence(std::uint8_t byte);
