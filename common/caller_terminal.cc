@@ -7,6 +7,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "common/display_parser_impl.h"
+
 namespace pithy {
 namespace {
 
@@ -121,26 +123,40 @@ bool isActingControl(std::uint8_t byte) {
   return byte == bel || byte == backspace || byte == tab || byte == lineFeedByte || byte == carriageReturn;
 }
 
+// The characters whose copies are so many cells of their glyph: all but NUL and the controls
+// that act.
+constexpr std::array<bool, 256> showsAsCopies = [] {
+  std::array<bool, 256> shows{};
+  shows.fill(true);
+  for (const std::uint8_t byte : {std::uint8_t{0x00}, bel, backspace, tab, lineFeedByte, carriageReturn})
+    shows[byte] = false;
+  return shows;
+}();
+
 // Sixteen cells from `cells` on: the first `length` of them (all sixteen when it is more) made
 // new, the rest as `before` holds them. The same steps whatever the length, so that they take no
 // branch on it: each cell is a sixteen-bit lane (on a little-endian host the character in its low
-// byte, the attribute in the high one), chosen by a mask from the new cell or the old one, in a
-// loop of a fixed length that the compiler turns into a few vector instructions. The old cells
-// come from `before`, not from the page, so that no load waits for the store of the text written
-// just before.
+// byte, the attribute in the high one), chosen from the new cell or the old one by a mask of
+// `length` lanes of ones read from newLanes, in a loop of a fixed length that the compiler turns
+// into a few vector instructions. The old cells come from `before`, not from the page, so that no
+// load waits for the store of the text written just before.
 constexpr std::size_t sixteenCells = 16;
 using SixteenLanes = std::array<std::uint16_t, sixteenCells>;
+constexpr std::array<std::uint16_t, 2 * sixteenCells> newLanes = [] {
+  std::array<std::uint16_t, 2 * sixteenCells> lanes{};
+  for (std::size_t i = 0; i < sixteenCells; ++i) lanes[i] = 0xFFFF;
+  return lanes;
+}();
 
 void storeSixteenLanes(PageCell* cells, const PageCell* before, std::size_t length,
                        const SixteenLanes& made) {
   static_assert(sizeof(PageCell) == 2 && std::is_trivially_copyable_v<PageCell>);
   SixteenLanes old;
   std::memcpy(old.data(), static_cast<const void*>(before), sizeof old);
-  const auto inCount = static_cast<std::uint16_t>(std::min(length, sixteenCells));
+  const std::uint16_t* const isNew = newLanes.data() + sixteenCells - std::min(length, sixteenCells);
   SixteenLanes lanes;
-  for (std::uint16_t i = 0; i < sixteenCells; ++i) {
-    const auto isNew = static_cast<std::uint16_t>(0u - static_cast<unsigned>(i < inCount));  // all ones
-    lanes[i] = static_cast<std::uint16_t>((made[i] & isNew) | (old[i] & ~isNew));
+  for (std::size_t i = 0; i < sixteenCells; ++i) {
+    lanes[i] = static_cast<std::uint16_t>((made[i] & isNew[i]) | (old[i] & ~isNew[i]));
   }
   std::memcpy(static_cast<void*>(cells), lanes.data(), sizeof lanes);
 }
@@ -205,8 +221,7 @@ bool CallerTerminal::spend(std::uint64_t units) {
 // Fast path: the usual text of a display file, a few cells along the cursor's row that end before
 // the row does, is stored at once, sixteen cells whatever its length (they may reach into the
 // row's spare cells, see CallerPage). It skips the loop of writeText, which takes the same steps
-// for such text: rowBefore_ is made the cursor's row as it stands where it is not yet (the first
-// text on a row, text that goes back left), then the cells are stored from it.
+// for such text.
 ParserFlow CallerTerminal::putText(std::span<const std::uint8_t> bytes) {
   const bool stored = storeShortRun(bytes.size(), [&](PageCell* cells, const PageCell* before) {
     storeSixteenCells(cells, before, bytes, attribute_);
@@ -216,16 +231,19 @@ ParserFlow CallerTerminal::putText(std::span<const std::uint8_t> bytes) {
 }
 
 // The fast path of putText for a run of `length` cells that `store` stores, sixteen at once from
-// the cursor on; false, and nothing done, where the run is not one it takes.
+// the cursor on, from rowBefore_; false, and nothing done, where the run is not one it takes. That
+// is also so where rowBefore_ does not hold the cursor's row from its column on (the first text
+// on a row, text that goes back left): the other paths make it hold the row, so that the text
+// after them takes this one. It calls nothing, so that it stays small.
 template <class Store>
 bool CallerTerminal::storeShortRun(std::size_t length, Store store) {
   static_assert(sixteenCells <= CallerPage::spareCells);
+  const int pageRow = screenTop_ + row_;
   if (length > sixteenCells || column_ + static_cast<int>(length) >= CallerPage::columns || insertMode_ ||
-      scrollPending_ || std::endian::native != std::endian::little) {
+      scrollPending_ || rowBeforeOf_ != pageRow || column_ < rowBeforeFrom_ || cachedPageRow_ != pageRow ||
+      std::endian::native != std::endian::little) {
     return false;
   }
-  const int pageRow = screenTop_ + row_;
-  if (rowBeforeOf_ != pageRow || column_ < rowBeforeFrom_ || cachedPageRow_ != pageRow) rowBeingWritten();
   const auto column = static_cast<std::size_t>(column_);
   store(cachedRow_.data() + column, rowBefore_.data() + column);
   column_ += static_cast<int>(length);
@@ -268,37 +286,39 @@ void CallerTerminal::storeTextAlongRow(std::span<const std::uint8_t> text) {
   wroteAlongRow(column_ + static_cast<int>(text.size()));
 }
 
-// ^Y c n. Fast path: a glyph repeated a few times, the usual run of Avatar art, is stored as
-// putText stores text of that many copies; anything else goes as writeRepeated writes a pattern.
+// ^Y c n. Fast path: a glyph repeated a few times along the cursor's row, the usual run of Avatar
+// art, is stored at once as putText stores text; anything else goes as writeRepeated writes a
+// pattern, which for such a run spends the same work and leaves the same cells.
 ParserFlow CallerTerminal::repeatCharacter(std::uint8_t character, unsigned times) {
-  if (times == 0 || times > sixteenCells || insertMode_ || character == 0x00 || isActingControl(character)) {
-    return writeRepeated(std::span(&character, 1), times);
+  if (times - 1 < sixteenCells && showsAsCopies[character] && times <= workLeft_) {
+    const PageCell cell{character, attribute_};
+    const bool stored = storeShortRun(times, [&](PageCell* cells, const PageCell* before) {
+      storeSixteenCopies(cells, before, times, cell);
+    });
+    if (stored) {
+      workLeft_ -= times;
+      return ParserFlow::goOn;
+    }
   }
-  if (!spend(times)) return ParserFlow::stop;
-  const PageCell cell{character, attribute_};
-  const bool stored = storeShortRun(times, [&](PageCell* cells, const PageCell* before) {
-    storeSixteenCopies(cells, before, times, cell);
-  });
-  return stored ? ParserFlow::goOn : writeCopies(character, times);
+  return writeRepeatedCharacter(character, times);
 }
 
-// One character `times` times, as text: each row's part of them filled at once. The cells right
-// of the part are left as they were, so rowBefore_ stays right of it when it held the row.
+ParserFlow CallerTerminal::writeRepeatedCharacter(std::uint8_t character, unsigned times) {
+  return writeRepeated(std::span(&character, 1), times);
+}
+
+// One character `times` times, as text: each row's part of them filled at once, as
+// storeTextAlongRow stores text (the cells right of the part are left as they were, so rowBefore_
+// holds the row right of it).
 ParserFlow CallerTerminal::writeCopies(std::uint8_t character, unsigned times) {
   const PageCell cell{character, attribute_};
   for (unsigned left = times; left > 0;) {
     if (scrollPending_) return stopAtRowLimit();
-    const int pageRow = screenTop_ + row_;
-    const bool rowBeforeHolds = rowBeforeOf_ == pageRow && column_ >= rowBeforeFrom_;
-    const std::span<PageCell> cells = cellsOfScreenRow(row_);
+    const std::span<PageCell> cells = rowBeingWritten();
     const unsigned now = std::min<unsigned>(left, static_cast<unsigned>(CallerPage::columns - column_));
     fillCells(cells.subspan(static_cast<std::size_t>(column_), now), cell);
+    wroteAlongRow(column_ + static_cast<int>(now));
     column_ += static_cast<int>(now);
-    if (rowBeforeHolds) {
-      rowBeforeFrom_ = column_;
-    } else {
-      rowBeforeOf_ = -1;
-    }
     left -= now;
     if (column_ == CallerPage::columns) {
       column_ = 0;
@@ -555,9 +575,13 @@ ParserFlow CallerTerminal::actOnAvatar(const AvatarCommand& command) {
     setAvatarAttribute(command.arguments[0]);
     return ParserFlow::goOn;
   }
-  if (!command.afterControlV && command.command == AvatarCommand::repeatCharacter && !scrollPending_) {
-    return repeatCharacter(command.arguments[0], command.arguments[1]);
+  if (!command.afterControlV && command.command == AvatarCommand::repeatCharacter) {
+    return scrollPending_ ? stopAtRowLimit() : repeatCharacter(command.arguments[0], command.arguments[1]);
   }
+  return actOnOtherAvatar(command);
+}
+
+ParserFlow CallerTerminal::actOnOtherAvatar(const AvatarCommand& command) {
   const bool attributeOnly =
       command.afterControlV && (command.command == avatarSetAttribute || command.command == avatarBlinkOn);
   if (scrollPending_ && !attributeOnly) return stopAtRowLimit();
@@ -572,7 +596,7 @@ ParserFlow CallerTerminal::actOnAvatar(const AvatarCommand& command) {
     return ParserFlow::goOn;
   }
   // ^Y c n
-  return writeRepeated(command.arguments.first(1), command.arguments[1]);
+  return writeRepeatedCharacter(command.arguments[0], command.arguments[1]);
 }
 
 ParserFlow CallerTerminal::avatarControlV(const AvatarCommand& command) {
@@ -735,6 +759,8 @@ RenderedDisplay DisplayRenderer::finish() {
   if (rendered_.cutAtWorkLimit) rendered_.page.appendLine(workLimitNotice, noticeAttribute, rendered_.endRow);
   return std::move(rendered_);
 }
+
+template class BasicDisplayParser<CallerTerminal>;
 
 RenderedDisplay renderDisplayFile(std::span<const std::uint8_t> file, CallerTerminalSetup setup,
                                   FinishedRows* receiver) {

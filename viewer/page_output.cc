@@ -27,28 +27,32 @@ int backgroundOf(std::uint8_t attribute) { return (attribute & backgroundBits) >
 bool blinks(std::uint8_t attribute) { return (attribute & blinkBit) != 0; }
 
 // The glyphs of cp437.h for the text loops, four bytes each: the glyph's UTF-8 bytes (at most
-// three) and then its length. A cell is one four-byte copy and one add: the fourth byte copied is
-// overwritten by what comes next.
+// three), and apart, its length. A cell is one four-byte copy and one add: the bytes copied past
+// the glyph are overwritten by what comes next.
 using Utf8Glyph = std::array<char, 4>;
-constexpr std::size_t glyphLength = 3;  // the index of the length
+constexpr std::size_t glyphBytesAtMost = 3;
 
-std::array<Utf8Glyph, 256> makeUtf8Glyphs() {
-  std::array<Utf8Glyph, 256> glyphs{};
-  for (std::size_t code = 0; code < glyphs.size(); ++code) {
+struct Utf8Glyphs {
+  std::array<Utf8Glyph, 256> bytes{};
+  std::array<std::uint8_t, 256> lengths{};
+};
+
+Utf8Glyphs makeUtf8Glyphs() {
+  Utf8Glyphs glyphs;
+  for (std::size_t code = 0; code < glyphs.bytes.size(); ++code) {
     const std::string_view glyph = cp437Glyph(static_cast<std::uint8_t>(code));
-    std::copy(glyph.begin(), glyph.end(), glyphs[code].begin());
-    glyphs[code][glyphLength] = static_cast<char>(glyph.size());
+    std::copy(glyph.begin(), glyph.end(), glyphs.bytes[code].begin());
+    glyphs.lengths[code] = static_cast<std::uint8_t>(glyph.size());
   }
   return glyphs;
 }
 
-const std::array<Utf8Glyph, 256> utf8Glyphs = makeUtf8Glyphs();
+const Utf8Glyphs utf8Glyphs = makeUtf8Glyphs();
 
 // The glyph of a character at `at`; returns the end of it.
 char* putGlyph(char* at, std::uint8_t character) {
-  const Utf8Glyph& glyph = utf8Glyphs[character];
-  std::memcpy(at, glyph.data(), glyph.size());
-  return at + glyph[glyphLength];
+  std::memcpy(at, utf8Glyphs.bytes[character].data(), sizeof(Utf8Glyph));
+  return at + utf8Glyphs.lengths[character];
 }
 
 bool showsSomething(PageCell cell) {
@@ -94,7 +98,7 @@ class Pieces {
 // 5 m) and a glyph of three bytes, then the reset and the line end.
 constexpr std::size_t sgrBytesAtMost = 12;
 constexpr std::size_t rowBytesAtMost =
-    CallerPage::columns * (sgrBytesAtMost + glyphLength) + sgrReset.size() + 1;
+    CallerPage::columns * (sgrBytesAtMost + glyphBytesAtMost) + sgrReset.size() + 1;
 
 // The glyphs of the first `length` cells of a row and its line end, at `at`; returns the end. Four
 // cells a step, then the rest one by one: the same glyphs as one loop, with fewer steps of it.
