@@ -290,7 +290,7 @@ void CallerTerminal::storeTextAlongRow(std::span<const std::uint8_t> text) {
 // art, is stored at once as putText stores text; anything else goes as writeRepeated writes a
 // pattern, which for such a run spends the same work and leaves the same cells.
 ParserFlow CallerTerminal::repeatCharacter(std::uint8_t character, unsigned times) {
-  if (times - 1 < sixteenCells && showsAsCopies[character] && times <= workLeft_) {
+  if (times >= 1 && times <= sixteenCells && showsAsCopies[character] && times <= workLeft_) {
     const PageCell cell{character, attribute_};
     const bool stored = storeShortRun(times, [&](PageCell* cells, const PageCell* before) {
       storeSixteenCopies(cells, before, times, cell);
