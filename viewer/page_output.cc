@@ -21,6 +21,7 @@ namespace {
 constexpr std::uint8_t backgroundBits = 0x70;
 constexpr std::uint8_t blinkBit = 0x80;
 constexpr std::string_view sgrReset = "\x1b[0m";
+constexpr std::string_view sgrStart = "\x1b[0;";
 
 int foregroundOf(std::uint8_t attribute) { return attribute & 0x0F; }
 int backgroundOf(std::uint8_t attribute) { return (attribute & backgroundBits) >> 4; }
@@ -123,8 +124,8 @@ char* putSgr(char* at, std::uint8_t attribute) {
   const auto ansiHue = [](int pc) {
     return static_cast<char>('0' + (((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2)));
   };
-  std::memcpy(at, "\x1b[0;", 4);
-  at += 4;
+  std::memcpy(at, sgrStart.data(), sgrStart.size());
+  at += sgrStart.size();
   *at++ = (foreground & 8) != 0 ? '9' : '3';
   *at++ = ansiHue(foreground & 7);
   *at++ = ';';
