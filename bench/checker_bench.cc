@@ -2,13 +2,16 @@
 // PITHYCHK on a quote file of about 24 MB (40,000 quotes of 3 to 12 lines of words): its own scan
 // of the bytes, the quote reader's pass over the same file (the floor any reading of it costs),
 // and the whole check of a board with that file, which reads it several times (the scan, the
-// count, the fallback and tonight's quote).
+// count, the fallback and tonight's quote). Then the scan of files of the same size whose every
+// line holds characters outside ASCII, whose character set it judges line by line: code page 437
+// art (box and block glyphs, accented letters), UTF-8 text, and UTF-8 that a PC cannot show.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "checker/board_check.h"
 #include "checker/quote_scan.h"
@@ -55,6 +58,56 @@ const fs::path& board() {
   }();
   return folder;
 }
+
+// A file of about 24 MB whose lines are `lines`, in turn, with a separator line between quotes.
+fs::path nonAsciiFile(const char* name, const std::vector<std::string>& lines) {
+  const fs::path path = board() / name;
+  if (fs::exists(path)) return path;
+  std::ofstream quotes(path, std::ios::binary);
+  std::size_t written = 0;
+  for (std::size_t i = 0; written < 24u * 1000 * 1000; ++i) {
+    const std::string& line = i % 4 == 0 ? std::string("*") : lines[i % lines.size()];
+    quotes << line << "\r\n";
+    written += line.size() + 2;
+  }
+  return path;
+}
+
+void scanNonAscii(benchmark::State& state, const fs::path& path) {
+  const std::string name = path.string();
+  for (auto _ : state) benchmark::DoNotOptimize(pithy::scanQuoteFile(name));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
+}
+
+void checkerScanCp437Art(benchmark::State& state) {
+  scanNonAscii(
+      state,
+      nonAsciiFile("ART.BBS", {"\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
+                               "\xB3 Caf\x82 na\x8Bve, se\xA4or \xB3 Loading [\xDB\xB1\xDB\xB1\xDB\xB1] 50%",
+                               "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9"}));
+}
+BENCHMARK(checkerScanCp437Art)->Unit(benchmark::kMillisecond);
+
+void checkerScanUtf8(benchmark::State& state) {
+  scanNonAscii(
+      state, nonAsciiFile("UTF8.BBS",
+                          {"\xE2\x80\x9C\xC3\x87"
+                           "a va tr\xC3\xA8s bien\xE2\x80\x9D \xE2\x80\x94 merci, na\xC3\xAFve caf\xC3\xA9.",
+                           "  \xE2\x80\x94 Z\xC3\xB6"
+                           "e, \xC3\xBC"
+                           "ber alles, se\xC3\xB1or \xC2\xBD"}));
+}
+BENCHMARK(checkerScanUtf8)->Unit(benchmark::kMillisecond);
+
+// Lines of UTF-8 that a PC cannot show: emoji and CJK text beside accented letters.
+void checkerScanUtf8APcCannotShow(benchmark::State& state) {
+  scanNonAscii(state,
+               nonAsciiFile("UNSHOWN.BBS",
+                            {"Smile \xF0\x9F\x98\x80 today, caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x8E\x89 party",
+                             "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87 and "
+                             "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE2\x80\x94 na\xC3\xAFve"}));
+}
+BENCHMARK(checkerScanUtf8APcCannotShow)->Unit(benchmark::kMillisecond);
 
 std::int64_t quoteFileBytes() { return static_cast<std::int64_t>(fs::file_size(board() / "PITHY.BBS")); }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "checker/findings.h"
+#include "checker/quote_rewrite.h"
 #include "checker/quote_scan.h"
 #include "common/board_files.h"
 #include "common/config_record.h"
@@ -53,6 +54,9 @@ struct BoardCheck {
   std::optional<QuoteScan> scan;
   std::uint64_t separators = 0;      // the quote reader's count, not cut to 16 bits
   bool lastLineIsSeparator = false;  // by the reader: a search for the last one runs off the end
+  // A quote file whose first bytes read as UTF-16: its text as --fix would write it. The scan and
+  // the count above are PITHY's reading of its bytes.
+  std::optional<RewrittenScan> utf16Text;
 
   // What --fix may repair: the quote file rewritten, the count set.
   bool quoteFileNeedsRewrite = false;

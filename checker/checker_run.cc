@@ -19,33 +19,62 @@ constexpr std::string_view nextArgument = "--next";
   console.endProgram(exitBadArgument);
 }
 
-// A check whose findings are written as they come, then the closing line and the exit status.
-[[noreturn]] void checkAndReport(Console& console, LockProbe lock, FindingLayout layout) {
+// Rounds of check and fix while the quote file keeps changing under --fix (an editor saving it).
+constexpr int fixRounds = 3;
+
+// A check whose findings are written as they come, then the closing line and the exit status;
+// `status` in place of the findings' own, when it is not 0.
+[[noreturn]] void checkAndReport(Console& console, LockProbe lock, FindingLayout layout, int status = 0) {
   Findings findings(&console, layout);
   BoardCheck check(findings);
   checkBoard(check, lock);
   console.writeLine(findings.summary());
-  console.endProgram(findings.exitStatus());
+  console.endProgram(status != 0 ? status : findings.exitStatus());
+}
+
+// The board lock for --fix: at once if it is free, else waiting as a run does, and saying so.
+bool takeBoardLock(Console& console, BoardLock& lock, std::chrono::milliseconds patience) {
+  return acquireBoardLock(lock, patience, [&console] {
+    console.writeLine(fixWaitingMessage);
+    console.delay(0);  // the line reaches a log or a pipe before the wait, not after it
+  });
 }
 
 // The repair under the board lock: a silent check says what needs it, each change is written, and
-// the board is checked again for the report.
+// the board is checked again for the report. A quote file that changed between the check and the
+// fix is checked again first; a fix that could not write a file has changed nothing and ends
+// with that file's run-time error number.
 [[noreturn]] void fixAndReport(Console& console, std::chrono::milliseconds lockPatience,
                                FindingLayout layout) {
   BoardLock lock;
-  if (!lock.acquire(lockPatience)) {
+  if (!takeBoardLock(console, lock, lockPatience)) {
     console.writeLine(checkerBusyMessage);
     console.endProgram(exitBoardBusy);
   }
-  Findings silent(nullptr);
-  BoardCheck before(silent);
-  checkBoard(before, LockProbe::heldByFix);
   Findings changes(&console, layout);
-  if (!fixBoard(before, changes)) {
-    console.writeLine(silent.exitStatus() == exitAllWell
-                          ? "PITHYCHK --fix: nothing to repair."
-                          : "PITHYCHK --fix: nothing here can be repaired without a choice; the findings say "
-                            "what to do.");
+  for (int round = 1;; ++round) {
+    Findings silent(nullptr);
+    BoardCheck before(silent);
+    checkBoard(before, LockProbe::heldByFix);
+    const FixOutcome outcome = fixBoard(before, changes);
+    switch (outcome.kind) {
+      case FixOutcome::Kind::nothingToRepair:
+        console.writeLine(
+            silent.exitStatus() == exitAllWell
+                ? "PITHYCHK --fix: nothing to repair."
+                : "PITHYCHK --fix: nothing here can be repaired without a choice; the findings say "
+                  "what to do.");
+        break;
+      case FixOutcome::Kind::repaired: break;
+      case FixOutcome::Kind::fileChanged:
+        if (round < fixRounds) continue;
+        console.writeLine(quoteFileChangingMessage);
+        console.endProgram(exitBoardBusy);
+      case FixOutcome::Kind::failed:
+        checkAndReport(console, LockProbe::heldByFix, layout,
+                       outcome.errorNumber != 0 ? outcome.errorNumber : exitErrors);
+    }
+    break;
   }
   checkAndReport(console, LockProbe::heldByFix, layout);
 }

@@ -16,6 +16,14 @@ namespace pithy {
 // The line of a --fix that found the board busy for longer than it waits; nothing was changed.
 inline constexpr std::string_view checkerBusyMessage =
     "PITHYCHK: a PITHY run kept the board busy; nothing was changed. Try again later.";
+// The line of a --fix that finds the board busy and waits for it.
+inline constexpr std::string_view fixWaitingMessage =
+    "PITHYCHK --fix: waiting for the run that holds the board...";
+// The line of a --fix whose quote file changed every time it was about to rewrite it.
+inline constexpr std::string_view quoteFileChangingMessage =
+    "PITHYCHK --fix: PITHY.BBS changed each time while --fix read it; nothing was changed. Run PITHYCHK "
+    "--fix "
+    "again once it is saved.";
 
 // `arguments` are argv[1] on; --help and --version are answered before the console starts.
 // `layout`: wrappedForScreen when the findings are read on a terminal's 80 columns.

@@ -97,14 +97,27 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-std::string quoteList(const std::vector<std::uint64_t>& numbers, std::uint64_t total) {
-  std::string text = total == 1 ? "quote " : "quotes ";
+namespace {
+
+std::string numberList(std::string_view one, std::string_view many, const std::vector<std::uint64_t>& numbers,
+                       std::uint64_t total) {
+  std::string text = std::string(total == 1 ? one : many) + " ";
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     if (i > 0) text += (i + 1 == numbers.size() && total == numbers.size()) ? " and " : ", ";
     text += std::to_string(numbers[i]);
   }
   if (total > numbers.size()) text += " and " + std::to_string(total - numbers.size()) + " more";
   return text;
+}
+
+}  // namespace
+
+std::string quoteList(const std::vector<std::uint64_t>& numbers, std::uint64_t total) {
+  return numberList("quote", "quotes", numbers, total);
+}
+
+std::string lineList(const std::vector<std::uint64_t>& numbers, std::uint64_t total) {
+  return numberList("line", "lines", numbers, total);
 }
 
 std::string hexText(std::span<const std::uint8_t> bytes) {

@@ -69,6 +69,8 @@ std::string plural(std::uint64_t count, std::string_view one, std::string_view m
 std::string printable(std::string_view text);
 // "quotes 3, 9 and 12" / "quote 3", the first few and how many more.
 std::string quoteList(const std::vector<std::uint64_t>& numbers, std::uint64_t total);
+// "lines 4, 9 and 12" / "line 4", the same way.
+std::string lineList(const std::vector<std::uint64_t>& numbers, std::uint64_t total);
 // Bytes as a table gives them: "28 00".
 std::string hexText(std::span<const std::uint8_t> bytes);
 // A quote's first line as a finding quotes it: in double quotes, cut to 50 characters with "...",

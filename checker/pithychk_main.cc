@@ -26,10 +26,12 @@ constexpr pithy::ProgramHelp help{
         "with what to do about it. It writes nothing.\n"
         "\n"
         "--fix        repairs what needs no choice, under the board lock: the quote file\n"
-        "             rewritten in PC characters with CR LF line ends (UTF-8 converted,\n"
-        "             the byte-order mark dropped, a separator line added after the last\n"
-        "             quote; the old file kept as PITHY.BAK), and quoteCount set as a\n"
-        "             rescan in PITHYCFG sets it; then it checks again.\n"
+        "             rewritten in PC characters with CR LF line ends (UTF-8 and UTF-16\n"
+        "             converted where beyond doubt, the byte-order mark dropped, a\n"
+        "             separator line added after the last quote; the old file kept as\n"
+        "             PITHY.BAK, or PITHY.B01 to PITHY.B99 when that name is taken), and\n"
+        "             quoteCount set as a rescan in PITHYCFG sets it; all or none; then\n"
+        "             it checks again.\n"
         "--next N     sets the quote the next sequential run shows: N goes into\n"
         "             PITHY.IDX (a 2-byte binary number) under the board lock, when the\n"
         "             quote file has a quote N; then it checks again.\n"
@@ -52,8 +54,8 @@ constexpr pithy::ProgramHelp help{
     .files =
         "Reads:   PITHY.CFG and PITHY.IDX in the current folder, PITHY.BBS in the\n"
         "         quote folder; with --after-run the bulletins' dates and the log\n"
-        "Writes:  nothing; with --fix PITHY.BBS, PITHY.BAK and PITHY.CFG; with --next\n"
-        "         PITHY.IDX\n",
+        "Writes:  nothing; with --fix PITHY.BBS, a backup of it (PITHY.BAK, PITHY.B01,\n"
+        "         ...) and PITHY.CFG; with --next PITHY.IDX\n",
     .exitCodes =
         "  0                  all is well\n"
         "  1                  warnings only\n"
@@ -63,8 +65,9 @@ constexpr pithy::ProgramHelp help{
         "                     or in random mode\n"
         "  75                 --fix, --next: a PITHY run kept the board busy; nothing\n"
         "                     was changed\n"
-        "  3, 5, 100, 101     --fix, --next: an unexpected file error, in one line\n"
-        "                     \"Runtime error N (...)\"\n",
+        "  3, 5, 100, 101     --fix: a file it could not write, named with what to do;\n"
+        "                     nothing was changed; --next: an unexpected file error,\n"
+        "                     in one line \"Runtime error N (...)\"\n",
     .whenStopped = "nothing was changed",
 };
 

@@ -8,6 +8,7 @@
 #include "checker/board_check.h"
 #include "common/host_files.h"
 #include "common/quote_file.h"
+#include "common/utf16_text.h"
 
 namespace pithy {
 namespace {
@@ -38,6 +39,117 @@ std::string lineEndsText(const QuoteScan& scan) {
   return "one line with no line end";
 }
 
+// Quote lines of UTF-8 that a PC cannot show, in any file: what the callers see, and that --fix,
+// which would have to choose what stands in their place, leaves their bytes.
+void checkUnshowable(Findings& findings, const QuoteScan& scan) {
+  const std::uint64_t lines = scan.unshowableLines.count;
+  const std::uint64_t characters = scan.unshowableCharacters;
+  if (lines == 0) return;
+  std::string bytes;
+  appendUtf8(scan.firstUnshowable, bytes);
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(scan.firstUnshowable));
+  const std::string first =
+      std::string(characters == 1 ? "" : "the first is ") + code + ", bytes " +
+      hexText(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) +
+      (lines == 1 ? "" : ", on line " + std::to_string(scan.firstUnshowableLine));
+  findings.error(quoteSubject() + lineList(scan.unshowableLines.first, lines) +
+                 (lines == 1 ? " is" : " are") + " UTF-8 with " +
+                 plural(characters, "character", "characters") + " a PC cannot show (" + first +
+                 "); callers see " + bytes + (characters == 1 ? " in its place" : " for that one") +
+                 ", and --fix leaves the bytes of " + (lines == 1 ? "the line" : "those lines") +
+                 " as they are, as only you can choose what a PC should show instead. Write " +
+                 (characters == 1 ? "it" : "those characters") + " in a form a PC has, or remove " +
+                 (characters == 1 ? "it" : "them") + ", in an editor.");
+}
+
+// The lines of UTF-8 beyond doubt in a file that is not UTF-8 as a whole, and those in doubt.
+void checkConvertedLines(BoardCheck& check, const QuoteScan& scan) {
+  Findings& findings = check.findings;
+  const std::string subject = quoteSubject();
+  if (scan.utf8Lines.count == 0) return;
+  const std::string lines = lineList(scan.utf8Lines.first, scan.utf8Lines.count) +
+                            (scan.utf8Lines.count == 1 ? " is" : " are") + " UTF-8";
+  const std::string characters =
+      plural(scan.utf8LineCharacters, "character", "characters") + " outside ASCII";
+  // No byte outside a UTF-8 sequence: the file is UTF-8 throughout, but not every line of it can
+  // be converted beyond doubt.
+  findings.error(
+      subject +
+      (scan.malformedBytes == 0 ? "UTF-8 text that --fix converts line by line, as not every line can be: " +
+                                      lines + " beyond doubt, " + characters
+                                : "PC characters (code page 437), but " + lines + ", " + characters +
+                                      ", as an editor that saves UTF-8 adds them") +
+      "; callers see two or three PC characters for each. Run PITHYCHK --fix to turn those lines into "
+      "PC characters.");
+  check.quoteFileNeedsRewrite = true;
+  if (scan.linesInDoubt.count == 0) return;
+  findings.warning(
+      subject + lineList(scan.linesInDoubt.first, scan.linesInDoubt.count) +
+      (scan.linesInDoubt.count == 1 ? " reads" : " read") +
+      " as UTF-8 too, but may as well be code page 437 (box and block characters spell such bytes); "
+      "--fix leaves " +
+      (scan.linesInDoubt.count == 1 ? "it as it is. Check it" : "them as they are. Check them") +
+      " in an editor.");
+}
+
+// The character set, by the rules of quote_encoding.h: UTF-8 as a whole, or UTF-8 lines in a file
+// that is not, which --fix converts, lines that may be UTF-8 or code page 437, which it leaves,
+// and lines of UTF-8 that a PC cannot show, which it leaves too.
+void checkCharacters(BoardCheck& check, const QuoteScan& scan) {
+  Findings& findings = check.findings;
+  const std::string subject = quoteSubject();
+  if (scan.isUtf8()) {
+    findings.error(subject + "UTF-8 text, " + plural(scan.utf8Characters, "character", "characters") +
+                   " outside ASCII (the first on " + placeText(scan.firstUtf8) +
+                   "); callers see two or three PC characters for each. Run PITHYCHK --fix to turn them into "
+                   "PC characters (code page 437).");
+    check.quoteFileNeedsRewrite = true;
+    return;
+  }
+  checkConvertedLines(check, scan);
+  checkUnshowable(findings, scan);
+}
+
+// A quote file in UTF-16: PITHY reads its bytes, so the checks of bytes say nothing useful; what
+// counts is whether its text can be read, and what --fix makes of it.
+void checkUtf16(BoardCheck& check, const QuoteScan& scan) {
+  const Utf16Form form = scan.utf16;
+  std::string what = std::string("UTF-16, as Notepad saves 'Unicode' (") +
+                     (form.order == Utf16Order::littleEndian ? "little-endian" : "big-endian") +
+                     (form.byteOrderMark ? ", with a byte-order mark)" : ", without a byte-order mark)");
+  QuoteRewriteRules rules;
+  rules.utf16 = form;
+  try {
+    check.utf16Text = scanRewrittenQuoteFile(check.quoteFileName, rules);
+  } catch (const RuntimeError& error) {
+    check.findings.error(quoteSubject() + "reading it failed, " + error.what() +
+                         "; PITHY ends the same way.");
+    return;
+  }
+  const RewrittenScan& text = *check.utf16Text;
+  if (text.malformedUtf16Units > 0) {
+    check.findings.error(
+        quoteSubject() + "reads as " + what + ", but " +
+        plural(text.malformedUtf16Units, "unit of it is", "units of it are") +
+        " no character; PITHYCHK cannot read it as text, and --fix leaves it. PITHY publishes its "
+        "bytes, NUL bytes among them. Save it as UTF-8 or in PC characters in an editor.");
+    check.utf16Text.reset();
+    return;
+  }
+  std::string lost;
+  if (text.charactersWithoutForm > 0) {
+    lost = " (" + plural(text.charactersWithoutForm, "character", "characters") +
+           " that code page 437 lacks will be \"?\")";
+  }
+  check.findings.error(
+      quoteSubject() + what +
+      "; PITHY reads its bytes, so callers get a NUL byte with every character and its separator "
+      "lines are not seen. Run PITHYCHK --fix to turn it into PC characters (code page 437)" +
+      lost + ".");
+  check.quoteFileNeedsRewrite = true;
+}
+
 // Line ends, the byte-order mark, the character set and a Ctrl-Z: how the file is written.
 void checkForm(BoardCheck& check, const QuoteScan& scan) {
   Findings& findings = check.findings;
@@ -55,25 +167,14 @@ void checkForm(BoardCheck& check, const QuoteScan& scan) {
                      ". Run PITHYCHK --fix to make them all CR LF.");
     check.quoteFileNeedsRewrite = true;
   }
-  if (scan.byteOrderMark) {
+  if (scan.byteOrderMarkDroppable()) {
     findings.warning(
         subject +
         "starts with a UTF-8 byte-order mark; PITHY passes over it, but it marks a file saved as "
         "UTF-8. Run PITHYCHK --fix to drop it.");
     check.quoteFileNeedsRewrite = true;
   }
-  if (scan.isUtf8()) {
-    findings.error(subject + "UTF-8 text, " + plural(scan.utf8Characters, "character", "characters") +
-                   " outside ASCII (the first on " + placeText(scan.firstUtf8) +
-                   "); callers see two or three PC characters for each. Run PITHYCHK --fix to turn them into "
-                   "PC characters (code page 437).");
-    check.quoteFileNeedsRewrite = true;
-  } else if (scan.utf8Characters > 0) {
-    findings.warning(subject + "PC characters, but with " +
-                     plural(scan.utf8Characters, "sequence", "sequences") +
-                     " that read as UTF-8 (the first on " + placeText(scan.firstUtf8) +
-                     "); callers see each as two or three PC characters. Check those lines in an editor.");
-  }
+  checkCharacters(check, scan);
   if (scan.ctrlZ && scan.textBytesAfterCtrlZ > 0) {
     findings.warning(subject + "a Ctrl-Z on " + placeText(scan.ctrlZPlace) + " ends the text; the " +
                      plural(scan.textBytesAfterCtrlZ, "character", "characters") + " behind it (" +
@@ -83,6 +184,11 @@ void checkForm(BoardCheck& check, const QuoteScan& scan) {
   if (findings.all().size() != before) return;
   std::string form = lineEndsText(scan);
   form += scan.highBytes > 0 ? ", PC characters (code page 437)" : ", plain ASCII";
+  if (scan.byteOrderMark) {
+    form +=
+        ", and a byte-order mark that stays: PITHY passes over it, and the text after it begins with the "
+        "same three bytes";
+  }
   if (scan.ctrlZ) form += ", a Ctrl-Z at the end";
   findings.ok(subject + form + ".");
 }
@@ -131,7 +237,7 @@ void checkLayout(BoardCheck& check, const QuoteScan& scan) {
 void checkLines(BoardCheck& check, const QuoteScan& scan) {
   Findings& findings = check.findings;
   const std::string subject = quoteSubject();
-  const bool converted = scan.isUtf8();
+  const bool converted = scan.convertsUtf8();
   const LineTally& cut = converted ? scan.cutConverted : scan.cut;
   const LineTally& wraps = converted ? scan.wrapsConverted : scan.wraps;
   const std::string counted = converted ? " as PC characters" : "";
@@ -187,6 +293,10 @@ void checkQuoteFile(BoardCheck& check) {
         quoteSubject() +
         "holds no text; every run publishes an empty quote. Write the quotes into it, a line "
         "\"*\" before each and one after the last.");
+    return;
+  }
+  if (scan.utf16.isUtf16()) {
+    checkUtf16(check, scan);
     return;
   }
   checkForm(check, scan);

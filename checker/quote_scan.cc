@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The scan of PITHY.BBS: one pass over its bytes, block by block, with the state of the line being
-// read and of a UTF-8 sequence cut by the end of a block carried over.
+// read carried over. The characters of each line go to its LineJudge (quote_encoding.h), which
+// keeps a UTF-8 sequence cut by the end of a block; the file's verdict is drawn from the lines'.
 #include "checker/quote_scan.h"
 
 #include <array>
@@ -8,9 +9,9 @@
 #include <memory>
 #include <span>
 
+#include "checker/quote_encoding.h"
 #include "common/host_files.h"
 #include "common/quote_file.h"
-#include "common/utf8_to_cp437.h"
 
 namespace pithy {
 namespace {
@@ -43,6 +44,8 @@ constexpr std::array<ByteClass, 256> byteClasses = [] {
   return classes;
 }();
 
+}  // namespace
+
 class QuoteScanner {
  public:
   explicit QuoteScanner(std::vector<ScannedLine>* lines) : lines_(lines) {}
@@ -57,7 +60,7 @@ class QuoteScanner {
     }
     while (pos < bytes.size()) {
       // A run of printable ASCII and blanks: nothing in it ends the line or needs decoding.
-      if (byteClasses[bytes[pos]] <= blankByte && partialLength_ == 0 && !pendingCarriageReturn_) {
+      if (byteClasses[bytes[pos]] <= blankByte && !pendingCarriageReturn_) {
         const std::size_t start = pos;
         pos = endOfPlainRun(bytes, pos);
         addPlainBytes(bytes.subspan(start, pos - start));
@@ -71,16 +74,25 @@ class QuoteScanner {
     }
   }
 
+  // The first block of the file, before it is fed: what it says as UTF-16, and whether the text
+  // after a byte-order mark begins with the mark's bytes again.
+  void noteFileStart(std::span<const std::uint8_t> bytes) {
+    const std::string_view head(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    scan_.utf16 = utf16FormOf(head);
+    const std::string_view mark(reinterpret_cast<const char*>(byteOrderMark.data()), byteOrderMark.size());
+    scan_.textStartsWithMarkBytes = head.starts_with(mark) && head.substr(mark.size()).starts_with(mark);
+  }
+
   QuoteScan finish() {
     if (!bomDecided_ && bomMatched_ > 0) replayHeldBytes(bomMatched_);
     if (!textEnded_) endText();
+    decideEncoding();
     return std::move(scan_);
   }
 
  private:
   struct Line {
     std::uint64_t bytes = 0;
-    std::uint64_t convertedLength = 0;
     int firstByte = -1;
     int firstControl = -1;
     bool nonBlank = false;
@@ -142,13 +154,12 @@ class QuoteScanner {
       line_.text.append(reinterpret_cast<const char*>(run.data()), std::min(room, run.size()));
     }
     line_.bytes += run.size();
-    line_.convertedLength += run.size();
+    judge_.asciiRun(std::string_view(reinterpret_cast<const char*>(run.data()), run.size()));
   }
 
   // One byte of the text; false at a Ctrl-Z, which ends the text.
   bool takeByte(std::uint8_t byte) {
     const ByteClass kind = byteClasses[byte];
-    if (kind != high && partialLength_ > 0) dropPartialSequence();
     if (pendingCarriageReturn_) {
       pendingCarriageReturn_ = false;
       if (kind == lfByte) {
@@ -189,55 +200,19 @@ class QuoteScanner {
   }
 
   void takeHighByte(std::uint8_t byte) {
-    ++scan_.highBytes;
     line_.nonBlank = true;
     if (line_.bytes == 0) line_.firstByte = byte;
-    addTextByte(byte);
-    const bool continuation = (byte & 0xC0) == 0x80;
-    if (partialLength_ > 0 && !continuation) dropPartialSequence();
-    if (partialLength_ == 0) {
-      const std::size_t length = utf8SequenceLength(byte);
-      if (length < 2) {
-        ++scan_.malformedBytes;
-        ++line_.convertedLength;
-        return;
-      }
-      partial_[0] = byte;
-      partialLength_ = 1;
-      partialWanted_ = length;
-      return;
-    }
-    partial_[partialLength_++] = byte;
-    if (partialLength_ < partialWanted_) return;
-    char32_t codePoint = 0;
-    if (decodeUtf8(std::string_view(reinterpret_cast<const char*>(partial_.data()), partialLength_),
-                   codePoint)) {
-      if (scan_.utf8Characters++ == 0) scan_.firstUtf8 = currentPlace();
-      line_.convertedLength += cp437Form(codePoint).length;
-      partialLength_ = 0;
-    } else {
-      dropPartialSequence();
-    }
-  }
-
-  void addTextByte(std::uint8_t byte) {
     if (lines_ && line_.text.size() < lineCapacity) line_.text.push_back(static_cast<char>(byte));
     ++line_.bytes;
-  }
-
-  // The bytes of a sequence that did not come out well formed: each counts alone.
-  void dropPartialSequence() {
-    scan_.malformedBytes += partialLength_;
-    line_.convertedLength += partialLength_;
-    partialLength_ = 0;
+    judge_.highByte(byte);
   }
 
   LinePlace currentPlace() const { return LinePlace{scan_.lines + 1, quote_}; }
 
   void endLine() {
-    if (partialLength_ > 0) dropPartialSequence();
     const LinePlace place = currentPlace();
     const bool separator = line_.firstByte == separatorMark;
+    noteReading(judge_.endLine(), place, separator);
     if (lines_) lines_->push_back(ScannedLine{std::move(line_.text), separator, quote_});
     if (scan_.lines == 0) scan_.firstLineIsSeparator = separator;
     scan_.lastLineIsSeparator = separator;
@@ -254,8 +229,9 @@ class QuoteScanner {
     if (line_.nonBlank) quoteHasText_ = true;
     if (line_.bytes > lineCapacity) scan_.cut.note(place, line_.bytes);
     else if (line_.bytes + 1 > screenWidth) scan_.wraps.note(place, line_.bytes);
-    if (line_.convertedLength > lineCapacity) scan_.cutConverted.note(place, line_.convertedLength);
-    else if (line_.convertedLength + 1 > screenWidth) scan_.wrapsConverted.note(place, line_.convertedLength);
+    noteLength(wholeFileLengths_, place, converted_.readable ? converted_.convertedLength : line_.bytes);
+    noteLength(lineByLineLengths_, place,
+               converted_.kind == LineKind::utf8 ? converted_.convertedLength : line_.bytes);
     if (line_.firstControl >= 0) scan_.controls.note(place, static_cast<std::uint64_t>(line_.firstControl));
   }
 
@@ -279,12 +255,75 @@ class QuoteScanner {
       ++scan_.crAlone;
       pendingCarriageReturn_ = false;
     }
-    if (partialLength_ > 0) dropPartialSequence();
     if (line_.bytes > 0 || scan_.lines == 0) endLine();
     if (quote_ == 0) {
       scan_.textBeforeFirstSeparator = quoteHasText_;
     } else {
       scan_.textAfterLastSeparator = quoteHasText_;
+    }
+  }
+
+  // What a line's characters are, for the file's verdict.
+  void noteReading(const LineReading& reading, const LinePlace& place, bool separator) {
+    converted_ = reading;
+    scan_.highBytes += reading.highBytes;
+    scan_.malformedBytes += reading.malformedBytes;
+    if (reading.characters > 0 && scan_.utf8Characters == 0) scan_.firstUtf8 = place;
+    scan_.utf8Characters += reading.characters;
+    if (reading.highBytes > 0) nonAsciiLines_ = true;
+    if (!reading.readable) everyLineReadable_ = false;
+    if (reading.evidence) anyEvidence_ = true;
+    if (reading.conversionReadsAsUtf8) anyConversionReadsAsUtf8_ = true;
+    const bool judged = !separator && reading.kind != LineKind::ascii;
+    if (judged && reading.kind == LineKind::utf8) {
+      scan_.utf8Lines.note(place.fileLine);
+      scan_.utf8LineCharacters += reading.characters;
+      if (!lineRanges_.empty() && !rangeBroken_) {
+        lineRanges_.back().last = place.fileLine;
+      } else {
+        lineRanges_.push_back(LineRange{place.fileLine, place.fileLine});
+      }
+      rangeBroken_ = false;
+    } else if (reading.kind != LineKind::ascii) {
+      if (judged && reading.kind == LineKind::inDoubt) scan_.linesInDoubt.note(place.fileLine);
+      if (judged && reading.kind == LineKind::unshowable) noteUnshowable(reading, place);
+      rangeBroken_ = true;
+    }
+  }
+
+  void noteUnshowable(const LineReading& reading, const LinePlace& place) {
+    if (scan_.unshowableLines.count == 0) {
+      scan_.firstUnshowable = reading.firstForeign;
+      scan_.firstUnshowableLine = place.fileLine;
+    }
+    scan_.unshowableLines.note(place.fileLine);
+    scan_.unshowableCharacters += reading.foreignCharacters;
+  }
+
+  struct LengthTallies {
+    LineTally cut;
+    LineTally wraps;
+  };
+
+  static void noteLength(LengthTallies& tallies, const LinePlace& place, std::uint64_t length) {
+    if (length > lineCapacity) tallies.cut.note(place, length);
+    else if (length + 1 > screenWidth) tallies.wraps.note(place, length);
+  }
+
+  // The file's verdict from its lines' (quote_scan.h), and the lengths that go with it.
+  void decideEncoding() {
+    scan_.wholeFileUtf8 = nonAsciiLines_ && everyLineReadable_ && !anyConversionReadsAsUtf8_ &&
+                          (anyEvidence_ || scan_.byteOrderMark);
+    const LengthTallies& lengths = scan_.wholeFileUtf8 ? wholeFileLengths_ : lineByLineLengths_;
+    scan_.cutConverted = lengths.cut;
+    scan_.wrapsConverted = lengths.wraps;
+    if (scan_.wholeFileUtf8) {
+      scan_.utf8Lines = NumberedLines{};
+      scan_.linesInDoubt = NumberedLines{};
+      scan_.utf8LineCharacters = 0;
+      scan_.linesToConvert = {LineRange{1, scan_.lines}};
+    } else {
+      scan_.linesToConvert = std::move(lineRanges_);
     }
   }
 
@@ -309,12 +348,22 @@ class QuoteScanner {
   bool atLineStartBehindCtrlZ_ = false;
   std::size_t bomMatched_ = 0;
   bool bomDecided_ = false;
-  std::array<std::uint8_t, 4> partial_{};
-  std::size_t partialLength_ = 0;
-  std::size_t partialWanted_ = 0;
+
+  LineJudge judge_;
+  LineReading converted_;  // the reading of the line that has just ended
+  bool nonAsciiLines_ = false;
+  bool everyLineReadable_ = true;
+  bool anyEvidence_ = false;
+  bool anyConversionReadsAsUtf8_ = false;
+  std::vector<LineRange> lineRanges_;
+  bool rangeBroken_ = false;  // a line that keeps its bytes stands after the last range
+  LengthTallies wholeFileLengths_;
+  LengthTallies lineByLineLengths_;
 };
 
-}  // namespace
+void NumberedLines::note(std::uint64_t fileLine) {
+  if (count++ < linesNamed) first.push_back(fileLine);
+}
 
 void LineTally::note(const LinePlace& place, std::uint64_t value) {
   if (lines++ == 0) {
@@ -327,15 +376,57 @@ QuoteScan scanQuoteFile(std::string_view dosName, std::vector<ScannedLine>* line
   InputFile input(dosName);
   QuoteScanner scanner(lines);
   auto buffer = std::make_unique<std::array<char, quoteFileBufferBytes>>();
+  bool first = true;
   while (const std::size_t got = input.read(*buffer)) {
-    scanner.feed(std::span(reinterpret_cast<const std::uint8_t*>(buffer->data()), got));
+    const std::span block(reinterpret_cast<const std::uint8_t*>(buffer->data()), got);
+    if (first) scanner.noteFileStart(block);
+    first = false;
+    scanner.feed(block);
   }
   return scanner.finish();
 }
 
+QuoteScanStream::QuoteScanStream() : scanner_(std::make_unique<QuoteScanner>(nullptr)) {}
+QuoteScanStream::~QuoteScanStream() = default;
+
+void QuoteScanStream::start() {
+  started_ = true;
+  const std::span block(reinterpret_cast<const std::uint8_t*>(head_.data()), head_.size());
+  scanner_->noteFileStart(block);
+  scanner_->feed(block);
+  head_.clear();
+}
+
+void QuoteScanStream::feed(std::string_view bytes) {
+  if (started_) {
+    scanner_->feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return;
+  }
+  head_.append(bytes);
+  if (head_.size() >= quoteFileBufferBytes) start();
+}
+
+QuoteScan QuoteScanStream::finish() {
+  if (!started_) start();
+  return scanner_->finish();
+}
+
+bool sameRepairs(const QuoteScan& a, const QuoteScan& b) {
+  return a.fileBytes == b.fileBytes && a.byteOrderMark == b.byteOrderMark &&
+         a.textStartsWithMarkBytes == b.textStartsWithMarkBytes && a.utf16 == b.utf16 && a.ctrlZ == b.ctrlZ &&
+         a.crLf == b.crLf && a.lfAlone == b.lfAlone && a.crAlone == b.crAlone && a.lines == b.lines &&
+         a.separators == b.separators && a.textAfterLastSeparator == b.textAfterLastSeparator &&
+         a.highBytes == b.highBytes && a.wholeFileUtf8 == b.wholeFileUtf8 &&
+         a.linesToConvert == b.linesToConvert && a.linesInDoubt.first == b.linesInDoubt.first &&
+         a.linesInDoubt.count == b.linesInDoubt.count && a.unshowableLines.first == b.unshowableLines.first &&
+         a.unshowableLines.count == b.unshowableLines.count;
+}
+
 QuoteScan scanQuoteBytes(std::string_view bytes, std::vector<ScannedLine>* lines) {
   QuoteScanner scanner(lines);
-  scanner.feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  const std::span block(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  scanner.noteFileStart(block);
+  scanner.feed(block);
   return scanner.finish();
 }
 

@@ -358,7 +358,9 @@ void checkRun(BoardCheck& check) {
   bool missing = false;
   if (sequential) index = checkIndex(check, forecast, missing);
   const bool readerAgrees = check.scan && check.separators == check.scan->separators;
-  if (readerAgrees) {
+  // A quote file in UTF-16 has no count that means anything until --fix has converted it.
+  const bool counted = readerAgrees && !check.scan->utf16.isUtf16();
+  if (counted) {
     try {
       const QuoteForecast fallback = forecastFallback(check.quoteFileName, predictedLinesKept);
       // Tonight's quote as the forecast of the run found it, searched for again only where the run

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace pithy {
 
@@ -40,5 +41,11 @@ class BoardLock {
   std::intptr_t configHandle_ = noHandle;  // the descriptor of PITHY.CFG, where the host locks it
   bool serialised_ = false;
 };
+
+// Takes the board lock for a program that says when it has to wait: first without waiting; when
+// another run holds the board, `whileWaiting` is called once (to say so on the console) and the
+// lock is waited for up to `patience`. False when the board stayed busy; nothing is held then.
+bool acquireBoardLock(BoardLock& lock, std::chrono::milliseconds patience,
+                      const std::function<void()>& whileWaiting);
 
 }  // namespace pithy

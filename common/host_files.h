@@ -37,12 +37,15 @@ class RuntimeError : public std::runtime_error {
                std::string_view reason = std::string_view());
   int number() const { return number_; }
   const std::string& fileName() const { return fileName_; }
+  // The reason beyond the number, where the host gave one; empty otherwise.
+  const std::string& reason() const { return reason_; }
   // True when another program holding the file open is why the access failed.
   bool inUse() const { return inUse_; }
 
  private:
   int number_;
   std::string fileName_;
+  std::string reason_;
   bool inUse_ = false;
 };
 

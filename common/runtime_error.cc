@@ -39,6 +39,7 @@ RuntimeError::RuntimeError(int number, std::string_view fileName, const std::str
           (reason.empty() ? std::string() : "; " + std::string(reason)) + ")"),
       number_(number),
       fileName_(fileName),
+      reason_(reason),
       inUse_(reason == fileInUseReason) {}
 
 void failFileAccess(int hostErrno, FileAccess access, std::string_view dosName, const std::string& hostName) {

@@ -2,6 +2,8 @@
 #include "common/utf8_to_cp437.h"
 
 #include <algorithm>
+#include <bitset>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -157,6 +159,49 @@ Cp437Form cp437Form(char32_t codePoint) {
   return formOf("?");
 }
 
+bool hasCp437Form(char32_t codePoint) {
+  if (codePoint < firstNonAscii) return true;
+  constexpr char32_t planeSize = 0x10000;
+  static const std::unique_ptr<const std::bitset<planeSize>> shown = [] {
+    auto set = std::make_unique<std::bitset<planeSize>>();
+    for (unsigned code = 1; code <= 0xFF; ++code) {
+      char32_t character = 0;
+      if (decodeUtf8(cp437Glyph(static_cast<std::uint8_t>(code)), character) && character < planeSize) {
+        set->set(character);
+      }
+    }
+    for (const PlainForm& plain : plainForms) set->set(plain.character);
+    for (char32_t c = 0; c < latinExtendedA.size(); ++c) set->set(latinExtendedAStart + c);
+    for (char32_t c = 0x300; c <= 0x36F; ++c) set->set(c);
+    return std::unique_ptr<const std::bitset<planeSize>>(std::move(set));
+  }();
+  return codePoint < planeSize && shown->test(codePoint);
+}
+
+Cp437FormFacts cp437FormFacts(char32_t codePoint) {
+  const auto factsOf = [](char32_t c) {
+    const Cp437Form form = cp437Form(c);
+    Cp437FormFacts facts;
+    facts.length = form.length;
+    for (const char byte : form.view()) {
+      const auto value = static_cast<std::uint8_t>(byte);
+      facts.highByte = facts.highByte || value >= firstNonAscii;
+      facts.utf8Lead = facts.utf8Lead || (value >= 0xC2 && value <= 0xF4);
+    }
+    return facts;
+  };
+  if (codePoint < firstNonAscii) return Cp437FormFacts{1, false, false};
+  // Latin, Greek, Cyrillic, punctuation, symbols and box drawing lie below U+3000.
+  constexpr char32_t tabled = 0x3000;
+  if (codePoint >= tabled) return factsOf(codePoint);
+  static const std::unique_ptr<const std::array<Cp437FormFacts, tabled>> table = [&factsOf] {
+    auto facts = std::make_unique<std::array<Cp437FormFacts, tabled>>();
+    for (char32_t c = 0; c < tabled; ++c) (*facts)[c] = factsOf(c);
+    return std::unique_ptr<const std::array<Cp437FormFacts, tabled>>(std::move(facts));
+  }();
+  return (*table)[codePoint];
+}
+
 // Everything goes out through here. A character that becomes nothing at the start of a line
 // must not leave a "*" behind it at the start: that line would become a separator line.
 void Utf8ToCp437::put(std::string_view form, std::string& out) {
@@ -172,7 +217,9 @@ void Utf8ToCp437::put(std::string_view form, std::string& out) {
 
 void Utf8ToCp437::emitPending(std::string& out) {
   if (pending_ == none) return;
-  put(cp437Form(pending_).view(), out);
+  const Cp437Form form = cp437Form(pending_);
+  if (pending_ >= firstNonAscii && form.view() == "?") ++withoutForm_;
+  put(form.view(), out);
   pending_ = none;
 }
 

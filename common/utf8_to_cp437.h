@@ -27,6 +27,19 @@ struct Cp437Form {
 };
 
 Cp437Form cp437Form(char32_t codePoint);
+// True when a PC shows the character: code page 437 has it as a glyph (the glyphs of its control
+// codes included), or cp437Form gives it a form other than "?" (or none, for the zero-width
+// characters and the combining marks). One look-up in a table made once.
+bool hasCp437Form(char32_t codePoint);
+// What cp437Form(codePoint) is made of, from a table made once for the characters of text: its
+// length, whether it holds a byte above 7F, and whether one of those could start a UTF-8 sequence
+// (C2 to F4: the box-drawing, Greek and math glyphs).
+struct Cp437FormFacts {
+  std::uint8_t length = 0;
+  bool highByte = false;
+  bool utf8Lead = false;
+};
+Cp437FormFacts cp437FormFacts(char32_t codePoint);
 // A mark that combines with the character before it (U+0300-U+036F).
 bool isCombiningMark(char32_t codePoint);
 
@@ -39,6 +52,8 @@ class Utf8ToCp437 {
   void finish(std::string& out);
   // Characters outside ASCII read so far (the byte-order mark and combining marks included).
   std::uint64_t nonAsciiCharacters() const { return nonAscii_; }
+  // Characters that code page 437 has no form for, written as "?".
+  std::uint64_t charactersWithoutForm() const { return withoutForm_; }
 
  private:
   static constexpr char32_t none = 0xFFFFFFFF;
@@ -49,6 +64,7 @@ class Utf8ToCp437 {
   char32_t pending_ = none;  // the last character, held back for a combining mark after it
   std::string partial_;      // bytes of a sequence not complete yet
   std::uint64_t nonAscii_ = 0;
+  std::uint64_t withoutForm_ = 0;
   bool lineStart_ = true;         // the last byte written ended a line, or nothing was written yet
   bool hiddenLineStart_ = false;  // a character that became nothing stands at the line's start
 };

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/board_lock.h"
 #include "common/host_files.h"
 #include "common/quote_file.h"
 #include "editor/field_editors.h"
@@ -28,6 +29,8 @@ constexpr std::string_view confirmText = "Are you sure (y/n)? ";
 constexpr int confirmCursorColumn = 21;  // the blank that ends the question
 constexpr std::size_t confirmBlanks = 23;
 constexpr std::string_view savedText = "Configuration file saved...";
+constexpr std::string_view waitingText = "Waiting for the run that holds the board...";
+constexpr std::string_view busyText = "The board stayed busy: not saved. Q tries again.";
 constexpr std::string_view countingText = "Counting Quotes in Quote File...";
 constexpr std::string_view countPrefix = "File contains ";
 constexpr std::string_view countSuffix = " quotes... Press Enter...                ";
@@ -186,14 +189,49 @@ void saveConfig(const ConfigRecord& config) {
   replaceFileContents(EditorRun::configFileName, bytes);
 }
 
+// The board lock for the moment of a save, never for the editing before it: a save, a run of
+// PITHY and a PITHYCHK --fix take turns, so none of them writes over what another has just
+// written. While another holds the board, the message line says so.
+bool takeBoardLockForSave(EditorRun& run, BoardLock& lock, bool& waited) {
+  return acquireBoardLock(lock, run.lockPatience, [&run, &waited] {
+    waited = true;
+    drawMessage(run, MenuScreen::messageLine, menu_colour::white, waitingText);
+    run.console.delay(0);  // shown before the wait
+  });
+}
+
+// Thrown out of a try of the save when the board stayed busy: the edits stay, and Q tries again.
+struct BoardStayedBusy {};
+
+// Each try of the save takes the board lock for its moment, never while the sysop is asked
+// whether to try again (saveOrAsk).
 void saveAndEnd(EditorRun& run) {
-  if (confirmed(run)) {
-    saveOrAsk(run, [&run] { saveConfig(run.config); });
-    drawMessage(run, MenuScreen::messageLine, menu_colour::lightGreen | menu_colour::blink, savedText);
-    run.editorDone = true;
-  } else {
-    blankMessage(run, MenuScreen::messageLine, confirmBlanks);
+  if (run.busyShown) {
+    blankMessage(run, MenuScreen::messageLine, busyText.size());
+    run.busyShown = false;
   }
+  if (!confirmed(run)) {
+    blankMessage(run, MenuScreen::messageLine, confirmBlanks);
+    setCursorVisible(run.console, false);
+    return;
+  }
+  try {
+    saveOrAsk(run, [&run] {
+      BoardLock lock;
+      bool waited = false;
+      const bool locked = takeBoardLockForSave(run, lock, waited);
+      if (waited) blankMessage(run, MenuScreen::messageLine, waitingText.size());
+      if (!locked) throw BoardStayedBusy{};
+      saveConfig(run.config);
+    });
+  } catch (const BoardStayedBusy&) {
+    drawMessage(run, MenuScreen::messageLine, menu_colour::lightRed, busyText);
+    run.busyShown = true;
+    setCursorVisible(run.console, false);
+    return;
+  }
+  drawMessage(run, MenuScreen::messageLine, menu_colour::lightGreen | menu_colour::blink, savedText);
+  run.editorDone = true;
   setCursorVisible(run.console, false);
 }
 

@@ -165,8 +165,11 @@ void drawMenuScreen(EditorRun& run) {
   for (const MenuEntry& entry : menuEntries) drawEntry(run, entry);
 }
 
-void runPithyCfg(Console& console) {
+void runPithyCfg(Console& console) { runPithyCfg(console, boardLockPatience); }
+
+void runPithyCfg(Console& console, std::chrono::milliseconds lockPatience) {
   EditorRun run(console);
+  run.lockPatience = lockPatience;
   run.screen.videoSegment = isMonochrome(console) ? Console::monochromeSegment : Console::colourSegment;
   setCursorVisible(console, false);
   console.textColour(menu_colour::white);

@@ -6,9 +6,11 @@
 // such a column; it is the only place that turns it into writeVideoText's column from 0.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
+#include "common/board_lock.h"
 #include "common/config_record.h"
 #include "common/console.h"
 #include "common/screen.h"
@@ -75,10 +77,14 @@ struct EditorRun {
   VideoScreen screen;
   ConfigRecord config;  // the working record
   bool editorDone = false;
+  // How long a save waits for a run that holds the board (common/board_lock.h).
+  std::chrono::milliseconds lockPatience = boardLockPatience;
+  bool busyShown = false;  // the message line says the last save found the board busy
 };
 
 // The whole run, from the console colours to the cursor shown again at exit.
 void runPithyCfg(Console& console);
+void runPithyCfg(Console& console, std::chrono::milliseconds lockPatience);
 
 // The values of a new PITHY.CFG.
 ConfigRecord defaultConfig();

@@ -44,6 +44,7 @@ constexpr pithy::ProgramHelp help{
 
 int main(int argc, char** argv) {
   if (const auto answered = pithy::answerHelpOrVersion(std::span(argv + 1, argc - 1), help)) return *answered;
-  return pithy::runHostProgram("PITHYCFG", pithy::HeadlessOutput::finalScreen, pithy::runPithyCfg,
-                               pithy::MenuScreen::screenNeed);
+  return pithy::runHostProgram(
+      "PITHYCFG", pithy::HeadlessOutput::finalScreen,
+      [](pithy::Console& console) { pithy::runPithyCfg(console); }, pithy::MenuScreen::screenNeed);
 }

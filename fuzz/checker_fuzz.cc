@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target: PITHYCHK on any quote file. The checker's own scan must see the lines and separator
 // lines the quote reader gives, so that its quote numbers are PITHY's; the rewrite of --fix must
-// keep every line and every separator line and add only the closing one; and a whole check of a
-// board with the file, run on the test console, must end with a monitoring check's status.
+// keep every line and every separator line, add only the closing one, change no byte of a line it
+// does not convert, and leave a file in which the scan finds nothing more to repair (the encoding
+// decision is final) and the same lines of UTF-8 that a PC cannot show; a file in UTF-16 must
+// come out as CR LF lines of PC characters; and a whole check of a board with the file, run on
+// the test console, must end with a monitoring check's status, as must --fix, after which a
+// second --fix must leave the quote file as it is.
 //
 // Input: byte 0 with its low four bits 0001 asks for the rest to be repeated past 70 000 bytes, so
-// that lines and UTF-8 sequences cross the buffer's refills, and its bit 4 for the whole check (a
-// few hundred file operations, so not on every input); bytes 1-2 are quoteCount (low byte first)
-// and byte 3 the sequence number in PITHY.IDX; the rest is the file.
+// that lines and UTF-8 sequences cross the buffer's refills, its bit 4 for the whole check and its
+// bit 5 for the two fixes (a few hundred file operations each, so not on every input); bytes 1-2
+// are quoteCount (low byte first) and byte 3 the sequence number in PITHY.IDX; the rest is the file.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -57,10 +61,34 @@ void checkScan(const pithy::QuoteScan& scan, const std::vector<pithy::ScannedLin
           "the scan and the reader's survey disagree on the byte-order mark or the Ctrl-Z");
 }
 
+bool converted(const std::vector<pithy::LineRange>& ranges, std::uint64_t line) {
+  for (const pithy::LineRange& range : ranges) {
+    if (range.first <= line && line <= range.last) return true;
+  }
+  return false;
+}
+
+void checkUtf16Rewrite(const std::string& text, const pithy::QuoteScan& scan) {
+  pithy::QuoteRewriteRules rules;
+  rules.utf16 = scan.utf16;
+  const std::string rewritten = pithy::rewriteQuoteText(text, rules);
+  const pithy::QuoteScan after = pithy::scanQuoteBytes(rewritten);
+  require(after.lfAlone == 0 && after.crAlone == 0,
+          "the rewrite of UTF-16 left a line end that is not CR LF");
+  require(!after.utf16.isUtf16() || rewritten.size() < 4, "the rewrite of UTF-16 still reads as UTF-16");
+}
+
 void checkRewrite(const std::string& text, const pithy::QuoteScan& scan,
                   const std::vector<pithy::ScannedLine>& scanned) {
-  const pithy::QuoteRewriteRules rules{scan.isUtf8(), scan.byteOrderMark,
-                                       scan.textAfterLastSeparator && scan.separators > 0};
+  if (scan.utf16.isUtf16()) {
+    checkUtf16Rewrite(text, scan);
+    return;
+  }
+  pithy::QuoteRewriteRules rules;
+  rules.convertUtf8 = scan.wholeFileUtf8;
+  if (!scan.wholeFileUtf8) rules.utf8Lines = scan.linesToConvert;
+  rules.dropByteOrderMark = scan.byteOrderMarkDroppable();
+  rules.addClosingSeparator = scan.textAfterLastSeparator && scan.separators > 0;
   std::vector<pithy::ScannedLine> rewrittenLines;
   const std::string rewritten = pithy::rewriteQuoteText(text, rules);
   const pithy::QuoteScan after = pithy::scanQuoteBytes(rewritten, &rewrittenLines);
@@ -70,16 +98,25 @@ void checkRewrite(const std::string& text, const pithy::QuoteScan& scan,
   for (std::size_t i = 0; i < scanned.size(); ++i) {
     require(rewrittenLines[i].separator == scanned[i].separator,
             "the rewrite made a line a separator or not");
-    if (!rules.convertUtf8) require(rewrittenLines[i].text == scanned[i].text, "the rewrite changed a line");
+    if (!rules.convertUtf8 && !converted(rules.utf8Lines, i + 1)) {
+      require(rewrittenLines[i].text == scanned[i].text, "the rewrite changed a line it does not convert");
+    }
   }
   require(after.lfAlone == 0 && after.crAlone == 0, "the rewrite left a line end that is not CR LF");
   // The mark stays only where the new text would begin with its bytes.
   require(!after.byteOrderMark || !rules.dropByteOrderMark ||
               std::string_view(rewritten).substr(3).starts_with("\xEF\xBB\xBF"),
           "the rewrite left the byte-order mark");
+  require(!after.convertsUtf8(), "the rewritten file reads as UTF-8 again");
+  require(after.unshowableLines.count == scan.unshowableLines.count &&
+              after.unshowableLines.first == scan.unshowableLines.first,
+          "the rewrite changed which lines hold UTF-8 that a PC cannot show");
+  require(!after.byteOrderMarkDroppable(), "the rewritten file still has a byte-order mark to drop");
+  require(!after.textAfterLastSeparator || after.separators == 0,
+          "the rewritten file lacks its closing separator");
 }
 
-void checkWholeBoard(std::uint16_t quoteCount, std::uint8_t index) {
+void checkWholeBoard(std::uint16_t quoteCount, std::uint8_t index, bool fix) {
   pithy::ConfigRecord config;
   config.ansiPath = "PITHY.ANS";
   config.asciiPath = "PITHY.ASC";
@@ -99,6 +136,18 @@ void checkWholeBoard(std::uint16_t quoteCount, std::uint8_t index) {
     pithy::runPithyChk(console.console(), {}, std::chrono::milliseconds{0});
   });
   require(status == 0 || status == 1 || status == 2, "the check ended with another status");
+  if (!fix) return;
+  for (int round = 0; round < 2; ++round) {
+    pithy::TestConsole fixing;
+    const int fixed = pithy::runGuarded(fixing.console(), "PITHYCHK", [&fixing] {
+      pithy::runPithyChk(fixing.console(), {"--fix"}, std::chrono::milliseconds{0});
+    });
+    require(fixed == 0 || fixed == 1 || fixed == 2, "--fix ended with another status");
+    if (round == 0) continue;
+    for (const std::string& line : fixing.transcriptLines()) {
+      require(!line.starts_with("fixed   PITHY.BBS"), "a second --fix rewrote the quote file again");
+    }
+  }
 }
 
 }  // namespace
@@ -116,6 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const pithy::QuoteScan scan = pithy::scanQuoteFile("PITHY.BBS", &scanned);
   checkScan(scan, scanned);
   checkRewrite(text, scan, scanned);
-  if ((data[0] & 0x10) != 0) checkWholeBoard(quoteCount, data[3]);
+  if ((data[0] & 0x30) != 0) checkWholeBoard(quoteCount, data[3], (data[0] & 0x20) != 0);
   return 0;
 }

@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 
+#include "checker/board_check.h"
+#include "checker/board_fix.h"
 #include "checker/checker_run.h"
 #include "checker/quote_rewrite.h"
 #include "checker/quote_scan.h"
 #include "common/board_lock.h"
 #include "common/bulletin_bytes.h"
+#include "common/file_advice.h"
+#include "common/host_files.h"
 #include "common/utf8_to_cp437.h"
 #include "generator/generator_run.h"
 #include "tests/support/checker_board.h"
@@ -146,6 +151,152 @@ TEST(CheckerFix, TouchesNothingWhileARunHoldsTheBoard) {
   EXPECT_EQ(board.dir.names(), (std::vector<std::string>{"PITHY.BBS", "PITHY.CFG"}));
 }
 
+TEST(CheckerFix, SaysSoWhileItWaitsForTheBoard) {
+  CheckerBoard board;
+  board.dir.write("PITHY.BBS", utf8Quotes);
+  CheckerRun run;
+  {
+    testing::CurrentDirectory here(board.dir.path());
+    BoardLock held;
+    ASSERT_TRUE(held.acquire(std::chrono::milliseconds{0}));
+    run = board.check({"--fix"}, std::chrono::milliseconds{20});
+  }
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{std::string(fixWaitingMessage), std::string(checkerBusyMessage)}));
+  EXPECT_EQ(run.exitCode, exitBoardBusy);
+  EXPECT_EQ(board.dir.read("PITHY.BBS"), utf8Quotes);
+}
+
+// Each night the sysop adds a quote from a Linux editor, and each morning --fix repairs the file:
+// every rewrite keeps the file it replaces under a name of its own.
+TEST(CheckerFix, FiveFixesInARowLeaveFiveBackupsTheFirstTheOriginal) {
+  CheckerBoard board;
+  const std::vector<std::string> backups = {"PITHY.BAK", "PITHY.B01", "PITHY.B02", "PITHY.B03", "PITHY.B04"};
+  std::vector<std::string> replaced;
+  for (std::size_t night = 0; night < backups.size(); ++night) {
+    const std::string file =
+        night == 0 ? utf8Quotes : board.dir.read("PITHY.BBS") + "Night " + std::to_string(night) + "\n";
+    board.dir.write("PITHY.BBS", file);
+    replaced.push_back(file);
+    const CheckerRun run = board.check({"--fix"});
+    EXPECT_TRUE(run.lineStartingWith("fixed   PITHY.BBS")
+                    .ends_with("; the old file is " + backups[night] + " beside it."))
+        << run.lineStartingWith("fixed   PITHY.BBS");
+    EXPECT_EQ(run.exitCode, 0);
+  }
+  for (std::size_t i = 0; i < backups.size(); ++i)
+    EXPECT_EQ(board.dir.read(backups[i]), replaced[i]) << backups[i];
+  EXPECT_EQ(board.dir.names(), (std::vector<std::string>{"PITHY.B01", "PITHY.B02", "PITHY.B03", "PITHY.B04",
+                                                         "PITHY.BAK", "PITHY.BBS", "PITHY.CFG"}));
+}
+
+// A file --fix cannot write: the line says which and what to do, and no file changes.
+struct UnwritableCase {
+  const char* name;
+  std::function<void(CheckerBoard&)> makeUnwritable;
+  // "{dir}" the board folder with its closing separator, "{folder}" without, "{writable NAME}" the
+  // command that makes that file writable again
+  std::string line;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckerFixCannotWrite : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(CheckerFixCannotWrite, ChangesNothingAndSaysWhy) {
+  const UnwritableCase& c = GetParam();
+  CheckerBoard board;
+  board.config.quoteCount = 9;
+  board.writeConfig(board.config);
+  board.dir.write("PITHY.BBS", utf8Quotes);
+  c.makeUnwritable(board);
+  const std::vector<std::string> names = board.dir.names();
+  const std::string config = board.dir.read("PITHY.CFG");
+  const CheckerRun run = board.check({"--fix"});
+  std::string expected = testing::inBoard(board, c.line);
+  if (const std::size_t at = expected.find("{folder}"); at != std::string::npos) {
+    expected.replace(at, 8, board.folder().substr(0, board.folder().size() - 1));
+  }
+  for (const std::string name : {"PITHY.BBS", "PITHY.CFG"}) {
+    const std::string mark = std::string("{writable ") + name + "}";
+    if (const std::size_t at = expected.find(mark); at != std::string::npos) {
+      expected.replace(at, mark.size(), makeWritableCommand(board.folder() + name));
+    }
+  }
+  EXPECT_EQ(run.lines.front(), expected);
+  EXPECT_EQ(run.exitCode, errorAccessDenied);
+  EXPECT_EQ(board.dir.read("PITHY.BBS"), utf8Quotes);
+  EXPECT_EQ(board.dir.read("PITHY.CFG"), config);
+  EXPECT_EQ(board.dir.names(), names);
+  for (const std::string name : {"PITHY.BBS", "PITHY.CFG"}) {
+    std::filesystem::permissions(board.dir / name, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
+}
+
+void makeReadOnly(const CheckerBoard& board, const char* name) {
+  std::filesystem::permissions(board.dir / name,
+                               std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Files, CheckerFixCannotWrite, ::testing::Values(
+    UnwritableCase{"readOnlyQuoteFile", [](CheckerBoard& b) { makeReadOnly(b, "PITHY.BBS"); },
+        "error   PITHY.BBS = {dir}PITHY.BBS: read-only, so --fix cannot write it (Runtime error 5); nothing was "
+        "changed. Make it writable ({writable PITHY.BBS}) and run PITHYCHK --fix again."},
+    UnwritableCase{"readOnlyConfig", [](CheckerBoard& b) { makeReadOnly(b, "PITHY.CFG"); },
+        "error   PITHY.CFG = {dir}PITHY.CFG: read-only, so --fix cannot write it (Runtime error 5); nothing was "
+        "changed. Make it writable ({writable PITHY.CFG}) and run PITHYCHK --fix again."},
+    UnwritableCase{"everyBackupNameTaken", [](CheckerBoard& b) {
+          for (const std::string& name : backupNames("")) b.dir.write(name, "an old backup"); },
+        "error   PITHY.BAK and PITHY.B01 to PITHY.B99 all exist in {folder}; --fix keeps every backup it made, so it "
+        "has no name left for one; nothing was changed. Move the old backups elsewhere and run PITHYCHK --fix "
+        "again."}));
+// clang-format on
+
+// Between the check and the fix, under the board lock, only a program that takes no lock can
+// write: the count goes into PITHY.CFG as that program left it.
+TEST(CheckerFix, MergesTheCountIntoPithyCfgAsItIsNow) {
+  CheckerBoard board;
+  board.config.quoteCount = 9;
+  board.writeConfig(board.config);
+  board.dir.write("PITHY.BBS", utf8Quotes);
+  testing::CurrentDirectory here(board.dir.path());
+  Findings silent(nullptr);
+  BoardCheck check(silent);
+  checkBoard(check, LockProbe::heldByFix);
+  ConfigRecord saved = board.config;
+  saved.quoteColour = 12;
+  saved.promptText = "Saved meanwhile";
+  board.writeConfig(saved);
+  Findings report(nullptr);
+  EXPECT_EQ(fixBoard(check, report).kind, FixOutcome::Kind::repaired);
+  saved.quoteCount = 4;
+  const ConfigBytes expected = encodeConfigRecord(saved);
+  EXPECT_EQ(board.dir.read("PITHY.CFG"), std::string(expected.begin(), expected.end()));
+}
+
+TEST(CheckerFix, LeavesAQuoteFileThatChangedSinceTheCheckForAnotherCheck) {
+  CheckerBoard board;
+  board.config.quoteCount = 9;
+  board.writeConfig(board.config);
+  board.dir.write("PITHY.BBS", utf8Quotes);
+  testing::CurrentDirectory here(board.dir.path());
+  Findings silent(nullptr);
+  BoardCheck check(silent);
+  checkBoard(check, LockProbe::heldByFix);
+  const std::string saved = utf8Quotes + "Fourth, saved meanwhile.\n*\n";
+  board.dir.write("PITHY.BBS", saved);
+  const std::string config = board.dir.read("PITHY.CFG");
+  Findings report(nullptr);
+  EXPECT_EQ(fixBoard(check, report).kind, FixOutcome::Kind::fileChanged);
+  EXPECT_EQ(board.dir.read("PITHY.BBS"), saved);
+  EXPECT_EQ(board.dir.read("PITHY.CFG"), config);
+  EXPECT_EQ(board.dir.names(), (std::vector<std::string>{"PITHY.BBS", "PITHY.CFG"}));
+}
+
 // The lines of a text by the reader's rules, whole (not cut at 80 characters).
 std::vector<std::string> wholeLines(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -182,7 +333,10 @@ TEST(CheckerRewrite, KeepsEveryLineAndEverySeparatorOfRandomFiles) {
     const int count = static_cast<int>(random() % 60);
     for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
     const QuoteScan before = scanQuoteBytes(text);
-    const QuoteRewriteRules rules{true, before.byteOrderMark, before.textAfterLastSeparator};
+    QuoteRewriteRules rules;
+    rules.convertUtf8 = true;
+    rules.dropByteOrderMark = before.byteOrderMark;
+    rules.addClosingSeparator = before.textAfterLastSeparator;
     const std::string rewritten = rewriteQuoteText(text, rules);
     const QuoteScan after = scanQuoteBytes(rewritten);
     EXPECT_EQ(after.separators, before.separators + (rules.addClosingSeparator ? 1 : 0)) << file;
@@ -201,18 +355,27 @@ TEST(CheckerRewrite, KeepsEveryLineAndEverySeparatorOfRandomFiles) {
   }
 }
 
+QuoteRewriteRules rules(bool convertUtf8, bool dropByteOrderMark, bool addClosingSeparator) {
+  QuoteRewriteRules rules;
+  rules.convertUtf8 = convertUtf8;
+  rules.dropByteOrderMark = dropByteOrderMark;
+  rules.addClosingSeparator = addClosingSeparator;
+  return rules;
+}
+
 TEST(CheckerRewrite, ByteOrderMarkIsDroppedOnlyAtTheStart) {
-  EXPECT_EQ(rewriteQuoteText("\xEF\xBB\xBF*\r\n", {false, true, false}), "*\r\n");
-  EXPECT_EQ(rewriteQuoteText("\xEF\xBB", {false, true, false}), "\xEF\xBB\r\n");
-  EXPECT_EQ(rewriteQuoteText("a\xEF\xBB\xBF", {false, true, false}), "a\xEF\xBB\xBF\r\n");
-  EXPECT_EQ(rewriteQuoteText("*\nlast", {false, false, true}), "*\r\nlast\r\n*\r\n");
+  EXPECT_EQ(rewriteQuoteText("\xEF\xBB\xBF*\r\n", rules(false, true, false)), "*\r\n");
+  EXPECT_EQ(rewriteQuoteText("\xEF\xBB", rules(false, true, false)), "\xEF\xBB\r\n");
+  EXPECT_EQ(rewriteQuoteText("a\xEF\xBB\xBF", rules(false, true, false)), "a\xEF\xBB\xBF\r\n");
+  EXPECT_EQ(rewriteQuoteText("*\nlast", rules(false, false, true)), "*\r\nlast\r\n*\r\n");
   // What follows the mark must not become a mark at the start of the new file.
-  EXPECT_EQ(rewriteQuoteText("\xEF\xBB\xBF\xEF\xBB\xBF*\r\n", {false, true, false}),
+  EXPECT_EQ(rewriteQuoteText("\xEF\xBB\xBF\xEF\xBB\xBF*\r\n", rules(false, true, false)),
             "\xEF\xBB\xBF\xEF\xBB\xBF*\r\n");
-  EXPECT_EQ(rewriteQuoteText("\xEF\xBB\xBF\xEF\xBB\xBF*\r\n", {true, true, false}), " *\r\n");
-  EXPECT_EQ(rewriteQuoteText("\xEF\xBB\xBF\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90*\r\n", {true, true, false}),
-            "\xEF\xBB\xBF\xEF\xBB\xBF*\r\n");
-  EXPECT_EQ(rewriteQuoteText("*\r\r\n\n", {false, false, false}), "*\r\n\r\n\r\n");
+  EXPECT_EQ(rewriteQuoteText("\xEF\xBB\xBF\xEF\xBB\xBF*\r\n", rules(true, true, false)), " *\r\n");
+  EXPECT_EQ(
+      rewriteQuoteText("\xEF\xBB\xBF\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90*\r\n", rules(true, true, false)),
+      "\xEF\xBB\xBF\xEF\xBB\xBF*\r\n");
+  EXPECT_EQ(rewriteQuoteText("*\r\r\n\n", rules(false, false, false)), "*\r\n\r\n\r\n");
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST(CheckerScan, CountsLineEndsAndTheByteOrderMark) {
 }
 
 TEST(CheckerScan, TellsUtf8FromPcCharacters) {
-  const QuoteScan utf8 = scanQuoteBytes("*\r\nCaf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80\r\n*\r\n");
+  const QuoteScan utf8 = scanQuoteBytes("*\r\nCaf\xC3\xA9 \xE2\x80\x94 \xE2\x80\xA6\r\n*\r\n");
   EXPECT_TRUE(utf8.isUtf8());
   EXPECT_EQ(utf8.utf8Characters, 3u);
   EXPECT_EQ(utf8.firstUtf8.fileLine, 2u);

@@ -6,12 +6,16 @@
 //
 // Screen rows and columns count from 1.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "common/board_lock.h"
 #include "editor/editor_run.h"
 #include "tests/support/editor_board.h"
 
@@ -410,6 +414,33 @@ TEST(SaveAndExit, SaveLeavesTheBlinkingMessageAndExitLeavesTheQuestion) {
   EditorBoard left;
   EXPECT_EQ(left.run("Xy"), 0);
   expectCells(left, {{23, 2, "Are you sure (y/n)? ", 0x0A}, {23, 22, std::string(10, ' '), 0x0F}});
+}
+
+// A save takes the board lock for its moment: while a run or a PITHYCHK --fix holds the board, it
+// says so and waits; a board that stays busy keeps the edits on the screen, and Q saves them later.
+TEST(SaveAndExit, SaveWaitsForTheBoardAndKeepsTheEditsWhenItStaysBusy) {
+  EditorBoard board;
+  board.writeConfig(defaultBoardConfig());
+  const std::string before = board.configBytes();
+  board.lockPatience = std::chrono::milliseconds{20};
+  {
+    testing::CurrentDirectory here(board.dir.path());
+    BoardLock run;
+    ASSERT_TRUE(run.acquire(std::chrono::milliseconds{0}));
+    EXPECT_EQ(board.run("EYQy"), 1) << "the keys ran out in the menu";
+  }
+  expectCells(board, {{23, 2, "The board stayed busy: not saved. Q tries again.", 0x0C}});
+  EXPECT_EQ(board.configBytes(), before);
+  const auto waits = std::count_if(board.console.events().begin(), board.console.events().end(),
+                                   [](const ConsoleEvent& e) { return e.kind == ConsoleEvent::Kind::delay; });
+  EXPECT_EQ(waits, 1) << "the waiting message is shown before the wait";
+  EditorBoard free;
+  free.writeConfig(defaultBoardConfig());
+  EXPECT_EQ(free.run("EYQy"), 0);
+  ConfigRecord saved = defaultBoardConfig();
+  saved.randomPick = true;
+  EXPECT_EQ(free.configBytes(), bytesOf(saved));
+  expectCells(free, {{23, 2, "Configuration file saved...", 0x8A}});
 }
 
 struct CountCase {

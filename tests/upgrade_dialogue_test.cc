@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "common/board_lock.h"
 #include "common/host_console.h"
 #include "tests/support/board.h"
 #include "upgrade/upgrade_run.h"
@@ -31,6 +32,30 @@ std::string legacyBytes() {
 
 RunResult runUpgradeIn(TestConsole& t, const TempDir& dir) {
   return testing::runInBoard(t, dir, "CFGUPDAT", runUpgrade);
+}
+
+// The conversion takes the board lock for its moment: while a run or a PITHYCHK --fix holds the
+// board it says so and waits; a board that stays busy is left as it was.
+TEST(UpgradeBoardLock, WaitsForTheBoardAndLeavesAFileThatStaysBusyAsItWas) {
+  TempDir dir;
+  dir.write("PITHY.CFG", legacyBytes());
+  TestConsole t;
+  t.keys().type("y");
+  RunResult result;
+  {
+    testing::CurrentDirectory here(dir.path());
+    BoardLock run;
+    ASSERT_TRUE(run.acquire(std::chrono::milliseconds{0}));
+    result = testing::runInBoard(
+        t, dir, "CFGUPDAT", [](Console& c) { runUpgradeWaitingAtMost(c, std::chrono::milliseconds{20}); });
+  }
+  EXPECT_EQ(result.exitCode, exitBoardBusy);
+  EXPECT_EQ(t.rawText(),
+            introduction +
+                "\n\rWaiting for the run that holds the board...\r\n"
+                "\n\rCFGUPDAT has been aborted...  A PITHY run kept the board busy; PITHY.CFG is as "
+                "it was.\r\n");
+  EXPECT_EQ(dir.read("PITHY.CFG"), legacyBytes());
 }
 
 struct DialogueCase {

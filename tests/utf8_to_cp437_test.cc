@@ -4,7 +4,11 @@
 // byte, a line end or a "*" at the start of a line; text cut anywhere converts the same.
 #include "common/utf8_to_cp437.h"
 
+#include "common/cp437.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "tests/support/hex_bytes.h"
 
@@ -43,6 +47,21 @@ TEST(Utf8ToCp437, ConvertsEachKindOfCharacter) {
       {"*\xE2\x80\x8B stays one", "* stays one"},
   };
   for (const auto& [utf8, cp437] : cases) EXPECT_EQ(utf8ToCp437(utf8), cp437) << utf8;
+}
+
+TEST(Utf8ToCp437, HasAFormExactlyForTheCharactersItDoesNotTurnIntoAQuestionMark) {
+  for (char32_t c = 0x80; c < 0x30000; ++c) {
+    const bool shown = cp437FromUnicode(c).has_value() || cp437Form(c).view() != "?";
+    ASSERT_EQ(hasCp437Form(c), shown) << std::hex << static_cast<unsigned>(c);
+    const Cp437FormFacts facts = cp437FormFacts(c);
+    const Cp437Form whole = cp437Form(c);
+    const std::string_view form = whole.view();
+    ASSERT_EQ(facts.length, form.size()) << std::hex << static_cast<unsigned>(c);
+    ASSERT_EQ(facts.highByte, std::any_of(form.begin(), form.end(), [](char b) { return (b & 0x80) != 0; }));
+    ASSERT_EQ(facts.utf8Lead, std::any_of(form.begin(), form.end(), [](char b) {
+                return static_cast<std::uint8_t>(b) >= 0xC2 && static_cast<std::uint8_t>(b) <= 0xF4;
+              }));
+  }
 }
 
 TEST(Utf8ToCp437, NoCharacterBecomesAControlByteALineEndOrAStar) {

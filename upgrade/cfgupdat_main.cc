@@ -29,7 +29,9 @@ constexpr pithy::ProgramHelp help{
         "  0                  converted, or left as it was when the answer was not y\n"
         "  1                  the keys ran out before the answer; nothing was changed\n"
         "  2, 3, 5, 100, 101  an unexpected file error, in one line\n"
-        "                     \"Runtime error N (...)\"\n",
+        "                     \"Runtime error N (...)\"\n"
+        "  75                 a PITHY run or PITHYCHK --fix kept the board busy;\n"
+        "                     nothing was changed\n",
     .whenStopped = "nothing was changed",
 };
 

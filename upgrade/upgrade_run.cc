@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/board_lock.h"
 #include "common/dos_path.h"
 #include "common/host_files.h"
 #include "common/patient_save.h"
@@ -29,6 +30,9 @@ constexpr std::string_view introductionLines[] = {
 constexpr std::string_view continueQuestion = "Would you like to continue (y/n)? ";
 constexpr std::string_view abortedMessage = "CFGUPDAT has been aborted...";
 constexpr std::string_view notFoundMessage = "CFGUPDAT has been aborted...  PITHY.CFG not found!";
+constexpr std::string_view waitingMessage = "Waiting for the run that holds the board...";
+constexpr std::string_view busyMessage =
+    "CFGUPDAT has been aborted...  A PITHY run kept the board busy; PITHY.CFG is as it was.";
 constexpr std::string_view adviceLines[] = {
     "You should run PITHYCFG before running PITHY to change any new",
     "options...",
@@ -56,6 +60,18 @@ LegacyConfigRecord readOldRecord() {
       std::span<const std::uint8_t, legacyConfigRecordSize>(bytes->data(), legacyConfigRecordSize));
 }
 
+// The board lock for the moment of the conversion, as PITHYCFG takes it for a save: a run of
+// PITHY or a PITHYCHK --fix and the conversion take turns, so neither writes over the other.
+// Taken for each try, never while the sysop is asked whether to try again.
+struct BoardStayedBusy {};
+
+bool takeBoardLockForUpgrade(Console& console, BoardLock& lock, std::chrono::milliseconds patience) {
+  return acquireBoardLock(lock, patience, [&console] {
+    writeMessageBelowQuestion(console, waitingMessage);
+    console.delay(0);  // shown before the wait
+  });
+}
+
 void writeNewRecord(const ConfigRecord& newRecord) {
   const ConfigBytes bytes = encodeConfigRecord(newRecord);
   replaceFileContents(configFileName, bytes);
@@ -68,10 +84,13 @@ constexpr std::string_view againText = "Try again (y) or leave it as it was (n)?
 // still cannot be done: the run-time error line, why, and whether to try again; n, or keys that
 // end there, ends the run with the error's number, PITHY.CFG as it was. A file too short to hold
 // a record has nothing to try again for, and ends the run at once.
-void convertOrAsk(Console& console) {
+void convertOrAsk(Console& console, std::chrono::milliseconds lockPatience) {
   for (;;) {
-    const std::optional<RuntimeError> failed =
-        saveWhenFree(console, [] { writeNewRecord(convertRecord(readOldRecord())); });
+    const std::optional<RuntimeError> failed = saveWhenFree(console, [&console, lockPatience] {
+      BoardLock lock;
+      if (!takeBoardLockForUpgrade(console, lock, lockPatience)) throw BoardStayedBusy{};
+      writeNewRecord(convertRecord(readOldRecord()));
+    });
     if (!failed) return;
     if (failed->number() == errorReadPastEnd) throw *failed;
     console.writeText(belowQuestion);
@@ -113,7 +132,9 @@ ConfigRecord convertRecord(const LegacyConfigRecord& oldRecord) {
   return newRecord;
 }
 
-void runUpgrade(Console& console) {
+void runUpgrade(Console& console) { runUpgradeWaitingAtMost(console, boardLockPatience); }
+
+void runUpgradeWaitingAtMost(Console& console, std::chrono::milliseconds lockPatience) {
   writeIntroduction(console);
   if (!readAnswerKey(console)) {
     writeMessageBelowQuestion(console, abortedMessage);
@@ -123,7 +144,12 @@ void runUpgrade(Console& console) {
     writeMessageBelowQuestion(console, notFoundMessage);
     return;
   }
-  convertOrAsk(console);
+  try {
+    convertOrAsk(console, lockPatience);
+  } catch (const BoardStayedBusy&) {
+    writeMessageBelowQuestion(console, busyMessage);
+    console.endProgram(exitBoardBusy);
+  }
   console.writeText(belowQuestion);
   for (std::string_view line : adviceLines) console.writeLine(line);
 }

@@ -6,6 +6,7 @@
 // start, in the colours found there; the screen is never cleared and the cursor never moved.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "common/config_record.h"
@@ -16,6 +17,8 @@ namespace pithy {
 // The whole run. A run-time error (a file too short, read-only, or not writable) leaves the old
 // PITHY.CFG exactly as it was.
 void runUpgrade(Console& console);
+// The same, waiting at most `lockPatience` for a run that holds the board (common/board_lock.h).
+void runUpgradeWaitingAtMost(Console& console, std::chrono::milliseconds lockPatience);
 
 // Waits for y or n in either case; true for y. Nothing is echoed.
 bool readAnswerKey(Console& console);

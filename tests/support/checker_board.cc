@@ -29,10 +29,11 @@ void CheckerBoard::writeConfig(const ConfigRecord& values) const {
 
 void CheckerBoard::writeConfigBytes(std::string_view bytes) const { dir.write("PITHY.CFG", bytes); }
 
-CheckerRun CheckerBoard::check(const std::vector<std::string>& arguments) const {
+CheckerRun CheckerBoard::check(const std::vector<std::string>& arguments,
+                               std::chrono::milliseconds lockPatience) const {
   TestConsole console;
-  const RunResult result = runInBoard(console, dir, "PITHYCHK", [&arguments](Console& c) {
-    runPithyChk(c, arguments, std::chrono::milliseconds{0});
+  const RunResult result = runInBoard(console, dir, "PITHYCHK", [&arguments, lockPatience](Console& c) {
+    runPithyChk(c, arguments, lockPatience);
   });
   CheckerRun run;
   run.exitCode = result.exitCode;

@@ -4,6 +4,7 @@
 // purpose, and PITHYCHK run in it on the test console.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,10 @@ class CheckerBoard {
   // PITHY.CFG with these values (219 bytes), or these bytes.
   void writeConfig(const ConfigRecord& config) const;
   void writeConfigBytes(std::string_view bytes) const;
-  // Runs PITHYCHK with these arguments on a fresh test console.
-  CheckerRun check(const std::vector<std::string>& arguments = {}) const;
+  // Runs PITHYCHK with these arguments on a fresh test console; --fix waits for the board lock as
+  // long as `lockPatience` says, not at all unless told.
+  CheckerRun check(const std::vector<std::string>& arguments = {},
+                   std::chrono::milliseconds lockPatience = std::chrono::milliseconds{0}) const;
   // Runs PITHY on a fresh test console; its exit code.
   int runPithy() const;
   // The board folder's full host name, with its closing separator, as the checker names it.

@@ -13,7 +13,7 @@ void EditorBoard::writeConfig(const ConfigRecord& config) const { pithy::testing
 
 int EditorBoard::run(std::string_view keys) {
   console.keys().type(keys);
-  return runInBoard(console, dir, "PITHYCFG", runPithyCfg).exitCode;
+  return runInBoard(console, dir, "PITHYCFG", [this](Console& c) { runPithyCfg(c, lockPatience); }).exitCode;
 }
 
 bool EditorBoard::allAttributes(int column, int row, int length, std::uint8_t attribute) const {

@@ -5,6 +5,7 @@
 // Screen rows and columns are counted from 1, as TestConsole counts them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@ class EditorBoard {
 
   TempDir dir;
   TestConsole console;
+  // How long a save waits for the board lock: not at all, unless a test says otherwise.
+  std::chrono::milliseconds lockPatience{0};
 };
 
 std::string bytesOf(const ConfigRecord& config);
