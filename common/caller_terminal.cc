@@ -307,17 +307,20 @@ ParserFlow CallerTerminal::writeRepeatedCharacter(std::uint8_t character, unsign
   return writeRepeated(std::span(&character, 1), times);
 }
 
-// One character `times` times, as text: each row's part of them filled at once, as
-// storeTextAlongRow stores text (the cells right of the part are left as they were, so rowBefore_
-// holds the row right of it).
+// One character `times` times, as text: each row's part of them filled at once. A short run (of
+// at most sixteen cells, as art has them) that leaves the cursor on its row is written as
+// storeTextAlongRow writes text: the cells right of it are left as they were, so rowBefore_ holds
+// the row right of it, and the short runs after it take the fast path. A longer one needs no copy
+// of the row: it is marked as not held.
 ParserFlow CallerTerminal::writeCopies(std::uint8_t character, unsigned times) {
   const PageCell cell{character, attribute_};
   for (unsigned left = times; left > 0;) {
     if (scrollPending_) return stopAtRowLimit();
-    const std::span<PageCell> cells = rowBeingWritten();
     const unsigned now = std::min<unsigned>(left, static_cast<unsigned>(CallerPage::columns - column_));
+    const bool alongTheRow = times <= sixteenCells && column_ + static_cast<int>(now) < CallerPage::columns;
+    const std::span<PageCell> cells = alongTheRow ? rowBeingWritten() : screenRow(row_);
     fillCells(cells.subspan(static_cast<std::size_t>(column_), now), cell);
-    wroteAlongRow(column_ + static_cast<int>(now));
+    if (alongTheRow) wroteAlongRow(column_ + static_cast<int>(now));
     column_ += static_cast<int>(now);
     left -= now;
     if (column_ == CallerPage::columns) {
