@@ -18,10 +18,6 @@ bool rowShowsSomething(std::span<const PageCell> row) {
 
 }  // namespace
 
-bool showsOnlyBackground(PageCell cell) {
-  return cell.character == 0x00 || cell.character == ' ' || cell.character == 0xFF;
-}
-
 bool looksTheSame(PageCell a, PageCell b) {
   if ((a.attribute & backgroundBits) != (b.attribute & backgroundBits)) return false;
   if (showsOnlyBackground(a) && showsOnlyBackground(b)) return true;

@@ -43,7 +43,9 @@ inline void fillCells(std::span<PageCell> cells, PageCell cell) {
 
 // A cell shows nothing but its background: a blank character (NUL, space or the code page's
 // non-breaking space) in any foreground.
-bool showsOnlyBackground(PageCell cell);
+inline bool showsOnlyBackground(PageCell cell) {
+  return cell.character == 0x00 || cell.character == ' ' || cell.character == 0xFF;
+}
 // Two cells a caller cannot tell apart: the same background, and the same character in the same
 // foreground and blink unless both show only their background.
 bool looksTheSame(PageCell a, PageCell b);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "common/display_parser_impl.h"
+
 namespace pithy {
 namespace {
 
@@ -121,40 +123,62 @@ bool isActingControl(std::uint8_t byte) {
   return byte == bel || byte == backspace || byte == tab || byte == lineFeedByte || byte == carriageReturn;
 }
 
-// The four bytes at `bytes`, each in the low byte of a sixteen-bit lane: four cells' characters.
-std::uint64_t spreadFourBytes(const std::uint8_t* bytes) {
-  std::uint32_t four = 0;
-  std::memcpy(&four, bytes, sizeof four);
-  std::uint64_t lanes = four;
-  lanes = (lanes | lanes << 16) & 0x0000FFFF0000FFFFull;
-  return (lanes | lanes << 8) & 0x00FF00FF00FF00FFull;
+// The characters whose copies are so many cells of their glyph: all but NUL and the controls
+// that act.
+constexpr std::array<bool, 256> showsAsCopies = [] {
+  std::array<bool, 256> shows{};
+  shows.fill(true);
+  for (const std::uint8_t byte : {std::uint8_t{0x00}, bel, backspace, tab, lineFeedByte, carriageReturn})
+    shows[byte] = false;
+  return shows;
+}();
+
+// Sixteen cells from `cells` on: the first `length` of them (all sixteen when it is more) made
+// new, the rest as `before` holds them. The same steps whatever the length, so that they take no
+// branch on it: each cell is a sixteen-bit lane (on a little-endian host the character in its low
+// byte, the attribute in the high one), chosen from the new cell or the old one by a mask of
+// `length` lanes of ones read from newLanes, in a loop of a fixed length that the compiler turns
+// into a few vector instructions. The old cells come from `before`, not from the page, so that no
+// load waits for the store of the text written just before.
+constexpr std::size_t sixteenCells = 16;
+using SixteenLanes = std::array<std::uint16_t, sixteenCells>;
+constexpr std::array<std::uint16_t, 2 * sixteenCells> newLanes = [] {
+  std::array<std::uint16_t, 2 * sixteenCells> lanes{};
+  for (std::size_t i = 0; i < sixteenCells; ++i) lanes[i] = 0xFFFF;
+  return lanes;
+}();
+
+void storeSixteenLanes(PageCell* cells, const PageCell* before, std::size_t length,
+                       const SixteenLanes& made) {
+  static_assert(sizeof(PageCell) == 2 && std::is_trivially_copyable_v<PageCell>);
+  SixteenLanes old;
+  std::memcpy(old.data(), static_cast<const void*>(before), sizeof old);
+  const std::uint16_t* const isNew = newLanes.data() + sixteenCells - std::min(length, sixteenCells);
+  SixteenLanes lanes;
+  for (std::size_t i = 0; i < sixteenCells; ++i) {
+    lanes[i] = static_cast<std::uint16_t>((made[i] & isNew[i]) | (old[i] & ~isNew[i]));
+  }
+  std::memcpy(static_cast<void*>(cells), lanes.data(), sizeof lanes);
 }
 
-// Sixteen cells from `cells` on: the first of them the text's bytes in `attribute` (all sixteen
-// when the text is longer), the rest as `before` holds them. The same steps whatever the text's
-// length, so that they take no branch on it: four cells are one word (on a little-endian host a
-// character in the low byte of each sixteen-bit lane, the attribute in the high one), and each
-// word is made of the new cells where the mask of its cells in the text is set and of the old
-// ones elsewhere. Bytes past the text are read (ParserActions::text allows textReadAhead of them)
-// but not shown. The old cells come from `before`, not from the page, so that no load waits for
-// the store of the text written just before.
-constexpr std::size_t sixteenCells = 16;
-constexpr std::array<std::uint64_t, 5> firstCellsOfWord = {0, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFFFFFF, ~0ull};
-
+// The text's bytes in `attribute`: its sixteen first bytes are read, those past the text too
+// (ParserActions::text allows textReadAhead of them), but not shown.
 void storeSixteenCells(PageCell* cells, const PageCell* before, std::span<const std::uint8_t> text,
                        std::uint8_t attribute) {
   static_assert(sixteenCells <= textReadAhead + 1);
-  static_assert(sizeof(PageCell) == 2 && std::is_trivially_copyable_v<PageCell>);
-  const std::uint64_t attributes = 0x0100010001000100ull * attribute;
-  for (std::size_t word = 0; word < sixteenCells / 4; ++word) {
-    const std::size_t inText = std::min(text.size() - std::min(text.size(), 4 * word), std::size_t{4});
-    const std::uint64_t mask = firstCellsOfWord[inText];
-    std::uint64_t old = 0;
-    std::memcpy(&old, static_cast<const void*>(before + 4 * word), sizeof old);
-    const std::uint64_t value =
-        ((spreadFourBytes(text.data() + 4 * word) | attributes) & mask) | (old & ~mask);
-    std::memcpy(static_cast<void*>(cells + 4 * word), &value, sizeof value);
-  }
+  std::array<std::uint8_t, sixteenCells> bytes;
+  std::memcpy(bytes.data(), text.data(), sizeof bytes);
+  const auto high = static_cast<std::uint16_t>(attribute << 8);
+  SixteenLanes made;
+  for (std::size_t i = 0; i < sixteenCells; ++i) made[i] = static_cast<std::uint16_t>(bytes[i] | high);
+  storeSixteenLanes(cells, before, text.size(), made);
+}
+
+// `times` copies of `cell`.
+void storeSixteenCopies(PageCell* cells, const PageCell* before, std::size_t times, PageCell cell) {
+  SixteenLanes made;
+  made.fill(static_cast<std::uint16_t>(cell.character | cell.attribute << 8));
+  storeSixteenLanes(cells, before, times, made);
 }
 
 }  // namespace
@@ -197,21 +221,34 @@ bool CallerTerminal::spend(std::uint64_t units) {
 // Fast path: the usual text of a display file, a few cells along the cursor's row that end before
 // the row does, is stored at once, sixteen cells whatever its length (they may reach into the
 // row's spare cells, see CallerPage). It skips the loop of writeText, which takes the same steps
-// for such text: rowBefore_ is made the cursor's row as it stands where it is not yet (the first
-// text on a row, text that goes back left), then the cells are stored from it.
+// for such text.
 ParserFlow CallerTerminal::putText(std::span<const std::uint8_t> bytes) {
-  static_assert(sixteenCells <= CallerPage::spareCells);
-  if (bytes.size() <= sixteenCells && column_ + static_cast<int>(bytes.size()) < CallerPage::columns &&
-      !insertMode_ && !scrollPending_ && std::endian::native == std::endian::little) {
-    const int pageRow = screenTop_ + row_;
-    if (rowBeforeOf_ != pageRow || column_ < rowBeforeFrom_ || cachedPageRow_ != pageRow) rowBeingWritten();
-    const auto column = static_cast<std::size_t>(column_);
-    storeSixteenCells(cachedRow_.data() + column, rowBefore_.data() + column, bytes, attribute_);
-    column_ += static_cast<int>(bytes.size());
-    rowBeforeFrom_ = column_;
-    return ParserFlow::goOn;
-  }
+  const bool stored = storeShortRun(bytes.size(), [&](PageCell* cells, const PageCell* before) {
+    storeSixteenCells(cells, before, bytes, attribute_);
+  });
+  if (stored) return ParserFlow::goOn;
   return insertMode_ ? insertText(bytes) : writeText(bytes);
+}
+
+// The fast path of putText for a run of `length` cells that `store` stores, sixteen at once from
+// the cursor on, from rowBefore_; false, and nothing done, where the run is not one it takes. That
+// is also so where rowBefore_ does not hold the cursor's row from its column on (the first text
+// on a row, text that goes back left): the other paths make it hold the row, so that the text
+// after them takes this one. It calls nothing, so that it stays small.
+template <class Store>
+bool CallerTerminal::storeShortRun(std::size_t length, Store store) {
+  static_assert(sixteenCells <= CallerPage::spareCells);
+  const int pageRow = screenTop_ + row_;
+  if (length > sixteenCells || column_ + static_cast<int>(length) >= CallerPage::columns || insertMode_ ||
+      scrollPending_ || rowBeforeOf_ != pageRow || column_ < rowBeforeFrom_ || cachedPageRow_ != pageRow ||
+      std::endian::native != std::endian::little) {
+    return false;
+  }
+  const auto column = static_cast<std::size_t>(column_);
+  store(cachedRow_.data() + column, rowBefore_.data() + column);
+  column_ += static_cast<int>(length);
+  rowBeforeFrom_ = column_;
+  return true;
 }
 
 // As many cells as fit on the cursor's row are stored at once, then the line wraps. Each byte is
@@ -249,35 +286,42 @@ void CallerTerminal::storeTextAlongRow(std::span<const std::uint8_t> text) {
   wroteAlongRow(column_ + static_cast<int>(text.size()));
 }
 
-// ^Y c n. Fast path: a glyph repeated a few times, the usual run of Avatar art, is text of that
-// many copies; anything else goes as writeRepeated writes a pattern.
+// ^Y c n. Fast path: a glyph repeated a few times along the cursor's row, the usual run of Avatar
+// art, is stored at once as putText stores text; anything else goes as writeRepeated writes a
+// pattern, which for such a run spends the same work and leaves the same cells.
 ParserFlow CallerTerminal::repeatCharacter(std::uint8_t character, unsigned times) {
-  if (times == 0 || times > textReadAhead || insertMode_ || character == 0x00 || isActingControl(character)) {
-    return writeRepeated(std::span(&character, 1), times);
+  if (times >= 1 && times <= sixteenCells && showsAsCopies[character] && times <= workLeft_) {
+    const PageCell cell{character, attribute_};
+    const bool stored = storeShortRun(times, [&](PageCell* cells, const PageCell* before) {
+      storeSixteenCopies(cells, before, times, cell);
+    });
+    if (stored) {
+      workLeft_ -= times;
+      return ParserFlow::goOn;
+    }
   }
-  if (!spend(times)) return ParserFlow::stop;
-  std::array<std::uint8_t, 2 * textReadAhead> copies;  // and what text may read past them
-  copies.fill(character);
-  return putText(std::span<const std::uint8_t>(copies).first(times));
+  return writeRepeatedCharacter(character, times);
 }
 
-// One character `times` times, as text: each row's part of them filled at once. The cells right
-// of the part are left as they were, so rowBefore_ stays right of it when it held the row.
+ParserFlow CallerTerminal::writeRepeatedCharacter(std::uint8_t character, unsigned times) {
+  return writeRepeated(std::span(&character, 1), times);
+}
+
+// One character `times` times, as text: each row's part of them filled at once. A short run (of
+// at most sixteen cells, as art has them) that leaves the cursor on its row is written as
+// storeTextAlongRow writes text: the cells right of it are left as they were, so rowBefore_ holds
+// the row right of it, and the short runs after it take the fast path. A longer one needs no copy
+// of the row: it is marked as not held.
 ParserFlow CallerTerminal::writeCopies(std::uint8_t character, unsigned times) {
   const PageCell cell{character, attribute_};
   for (unsigned left = times; left > 0;) {
     if (scrollPending_) return stopAtRowLimit();
-    const int pageRow = screenTop_ + row_;
-    const bool rowBeforeHolds = rowBeforeOf_ == pageRow && column_ >= rowBeforeFrom_;
-    const std::span<PageCell> cells = cellsOfScreenRow(row_);
     const unsigned now = std::min<unsigned>(left, static_cast<unsigned>(CallerPage::columns - column_));
+    const bool alongTheRow = times <= sixteenCells && column_ + static_cast<int>(now) < CallerPage::columns;
+    const std::span<PageCell> cells = alongTheRow ? rowBeingWritten() : screenRow(row_);
     fillCells(cells.subspan(static_cast<std::size_t>(column_), now), cell);
+    if (alongTheRow) wroteAlongRow(column_ + static_cast<int>(now));
     column_ += static_cast<int>(now);
-    if (rowBeforeHolds) {
-      rowBeforeFrom_ = column_;
-    } else {
-      rowBeforeOf_ = -1;
-    }
     left -= now;
     if (column_ == CallerPage::columns) {
       column_ = 0;
@@ -534,9 +578,13 @@ ParserFlow CallerTerminal::actOnAvatar(const AvatarCommand& command) {
     setAvatarAttribute(command.arguments[0]);
     return ParserFlow::goOn;
   }
-  if (!command.afterControlV && command.command == AvatarCommand::repeatCharacter && !scrollPending_) {
-    return repeatCharacter(command.arguments[0], command.arguments[1]);
+  if (!command.afterControlV && command.command == AvatarCommand::repeatCharacter) {
+    return scrollPending_ ? stopAtRowLimit() : repeatCharacter(command.arguments[0], command.arguments[1]);
   }
+  return actOnOtherAvatar(command);
+}
+
+ParserFlow CallerTerminal::actOnOtherAvatar(const AvatarCommand& command) {
   const bool attributeOnly =
       command.afterControlV && (command.command == avatarSetAttribute || command.command == avatarBlinkOn);
   if (scrollPending_ && !attributeOnly) return stopAtRowLimit();
@@ -551,7 +599,7 @@ ParserFlow CallerTerminal::actOnAvatar(const AvatarCommand& command) {
     return ParserFlow::goOn;
   }
   // ^Y c n
-  return writeRepeated(command.arguments.first(1), command.arguments[1]);
+  return writeRepeatedCharacter(command.arguments[0], command.arguments[1]);
 }
 
 ParserFlow CallerTerminal::avatarControlV(const AvatarCommand& command) {
@@ -714,6 +762,8 @@ RenderedDisplay DisplayRenderer::finish() {
   if (rendered_.cutAtWorkLimit) rendered_.page.appendLine(workLimitNotice, noticeAttribute, rendered_.endRow);
   return std::move(rendered_);
 }
+
+template class BasicDisplayParser<CallerTerminal>;
 
 RenderedDisplay renderDisplayFile(std::span<const std::uint8_t> file, CallerTerminalSetup setup,
                                   FinishedRows* receiver) {

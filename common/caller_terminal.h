@@ -123,23 +123,30 @@ class CallerTerminal final : public ParserActions {
     int top, left, bottom, right;  // screen rows and columns from 0, inclusive
   };
 
-  // What the parser hands over, after it has earned its work.
+  // What the parser hands over, after it has earned its work. The fast paths (putText,
+  // actOnAvatar for an attribute or a short repeat) are small, so that the compiler may fold
+  // them into the parser's loops (see BasicDisplayParser); what they leave to other paths goes
+  // to functions that are kept out of them ([[gnu::noinline]]).
   ParserFlow putText(std::span<const std::uint8_t> bytes);
+  template <class Store>
+  bool storeShortRun(std::size_t length, Store store);
   ParserFlow actOnControl(std::uint8_t byte);
   ParserFlow actOnSequence(const ControlSequence& sequence);
   ParserFlow actOnAvatar(const AvatarCommand& command);
+  [[gnu::noinline]] ParserFlow actOnOtherAvatar(const AvatarCommand& command);
   void earn(std::size_t bytes) { workLeft_ += workPerByte * bytes; }
   bool spend(std::uint64_t units);
   std::uint64_t workOf(const AvatarCommand& command) const;
 
   // Text and lines.
-  ParserFlow writeText(std::span<const std::uint8_t> bytes);
+  [[gnu::noinline]] ParserFlow writeText(std::span<const std::uint8_t> bytes);
   void storeTextAlongRow(std::span<const std::uint8_t> text);
-  ParserFlow insertText(std::span<const std::uint8_t> bytes);
-  ParserFlow writeCopies(std::uint8_t character, unsigned times);
+  [[gnu::noinline]] ParserFlow insertText(std::span<const std::uint8_t> bytes);
+  [[gnu::noinline]] ParserFlow writeCopies(std::uint8_t character, unsigned times);
   ParserFlow repeatCharacter(std::uint8_t character, unsigned times);
   ParserFlow lineFeed();
-  ParserFlow writeRepeated(std::span<const std::uint8_t> pattern, unsigned times);
+  [[gnu::noinline]] ParserFlow writeRepeated(std::span<const std::uint8_t> pattern, unsigned times);
+  [[gnu::noinline]] ParserFlow writeRepeatedCharacter(std::uint8_t character, unsigned times);
   ParserFlow stopAtRowLimit();
 
   // ANSI.
@@ -195,6 +202,9 @@ class CallerTerminal final : public ParserActions {
   int rowBeforeFrom_ = 0;
 };
 
+// The parser of a renderer calls the terminal directly (made in caller_terminal.cc).
+extern template class BasicDisplayParser<CallerTerminal>;
+
 // A whole display file as a caller sees it.
 struct RenderedDisplay {
   CallerPage page;
@@ -227,7 +237,7 @@ class DisplayRenderer {
  private:
   RenderedDisplay rendered_;
   CallerTerminal terminal_;
-  DisplayParser parser_;
+  BasicDisplayParser<CallerTerminal> parser_;
   std::vector<std::uint8_t> heldBack_;
 };
 

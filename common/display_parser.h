@@ -101,11 +101,15 @@ class ParserActions {
   virtual ParserFlow avatar(const AvatarCommand& command) = 0;
 };
 
-class DisplayParser {
+// The parser hands what it reads to `Actions`: a ParserActions (DisplayParser), or a class of
+// actions of its own with the same four calls, which it then calls directly (made for the
+// caller's terminal in caller_terminal.cc; the code is display_parser_impl.h).
+template <class Actions>
+class BasicDisplayParser {
  public:
   // With `rememberSequences` off, every control sequence is read afresh byte by byte: the same
   // events, more slowly (the fuzz target compares the two).
-  DisplayParser(ParserActions& actions, CallerTerminalSetup setup, bool rememberSequences = true);
+  BasicDisplayParser(Actions& actions, CallerTerminalSetup setup, bool rememberSequences = true);
 
   // Reads bytes until they are used up, the text ends (Ctrl-Z) or the actions stop it. Returns
   // how many bytes it read.
@@ -132,7 +136,7 @@ class DisplayParser {
   void remember(RememberedSequence& slot, std::uint64_t bytes, const std::uint8_t* at,
                 const std::uint8_t* end);
   const std::uint8_t* readParameters(const std::uint8_t* at, const std::uint8_t* end);
-  std::size_t takeWholeAvatarCommand(const std::uint8_t* at, const std::uint8_t* end);
+  const std::uint8_t* takeAvatarArt(const std::uint8_t* at, const std::uint8_t* end);
   void takeInGround(std::uint8_t byte);
   void takeInEscape(std::uint8_t byte);
   void takeInControlSequence(std::uint8_t byte);
@@ -148,7 +152,7 @@ class DisplayParser {
   void handOverOneTextByte(std::uint8_t byte);
   bool isAvatar() const { return setup_.kind == CallerTerminalKind::avatar; }
 
-  ParserActions& actions_;
+  Actions& actions_;
   CallerTerminalSetup setup_;
   const std::array<bool, 256>& textBytes_;  // the bytes that are text outside a sequence
   State state_ = State::ground;
@@ -165,5 +169,8 @@ class DisplayParser {
   // Text from the end of the input, copied so that textReadAhead bytes follow it.
   std::array<std::uint8_t, 2 * textReadAhead> endText_{};
 };
+
+using DisplayParser = BasicDisplayParser<ParserActions>;
+extern template class BasicDisplayParser<ParserActions>;
 
 }  // namespace pithy

@@ -210,6 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "B\x00"
                      "C"s,
                      {{0, 0, "AAAAAC ", 0x07}}},
+        TerminalCase{"TextAfterARepeatAndBackspacesLeavesTheRestOfTheRepeat",
+                     "\x19X\x05\b\b\bab",
+                     {{0, 0, "XXabX ", 0x07}}},
+        TerminalCase{"ARepeatAfterACursorMoveLeftLeavesTheTextRightOfIt",
+                     "abcdef\x16\x05\x16\x05\x16\x05\x19Z\x02",
+                     {{0, 0, "abcZZf ", 0x07}}},
         TerminalCase{"ControlYArgumentsAreRawBytes",
                      "\x19\x1a\x02"
                      "\x19-\x1a",
@@ -558,6 +564,79 @@ TEST(DisplayRendererPieces, AnyCutGivesTheSamePageAndRecord) {
         ASSERT_EQ(pieces.page.cell(row, column), whole.page.cell(row, column)) << "pieces of " << piece;
       }
     }
+  }
+}
+
+// Avatar art of every kind the parser takes in its loop for such art (runs of text, attributes,
+// repeats, line ends) and of the kinds it leaves to its byte-by-byte path (other commands, ^V
+// before a byte that is no command, repeats of line ends and of NUL, controls, ANSI sequences,
+// insert mode), over enough rows to scroll; made from a fixed seed.
+std::string mixedAvatarArt() {
+  std::uint32_t state = 7;
+  const auto next = [&](std::uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % n;
+  };
+  const std::string glyphs = "\xdb\xb1\xc4 Az\x01\x03\xff";
+  const std::string repeatable = "\xdb\xb0-\r\n\b\t"s + '\0';
+  std::string art;
+  while (art.size() < 30000) {
+    switch (next(16)) {
+      case 0:
+      case 1:
+      case 2:
+        for (std::uint32_t n = 1 + next(20); n > 0; --n) art += glyphs[next(glyphs.size())];
+        break;
+      case 3:
+      case 4:
+        art += "\x19";
+        art += repeatable[next(3) == 0 ? next(repeatable.size()) : next(3)];
+        art += static_cast<char>(next(4) == 0 ? next(256) : next(18));
+        break;
+      case 5:
+      case 6:
+        art += "\x16\x01";
+        art += static_cast<char>(next(256));
+        break;
+      case 7: art += next(2) == 0 ? "\r\n" : "\n"; break;
+      case 8: art += "\x16"s + static_cast<char>(2 + next(6)); break;  // blink, moves, clear to the end
+      case 9: art += "\x16\x08"s + static_cast<char>(1 + next(26)) + static_cast<char>(1 + next(82)); break;
+      case 10: art += next(4) == 0 ? "\x16\x09" : "\x16\x0e"; break;  // insert mode, delete
+      case 11: art += "\x16\x19\x03" + std::string("a\rb") + static_cast<char>(next(5)); break;
+      case 12: art += "\x16"s + static_cast<char>(0x20 + next(0x60)); break;  // ^V and no command
+      case 13: art += "\x1b[" + std::to_string(30 + next(8)) + "m"; break;
+      case 14: art += "\b\t"; break;
+      default: art += next(40) == 0 ? "\x0c" : "\x16\x0d\x1e#\x02\x05"; break;
+    }
+  }
+  return art;
+}
+
+void expectSamePage(const CallerPage& page, const CallerPage& whole, const std::string& context) {
+  ASSERT_EQ(page.rows(), whole.rows()) << context;
+  for (int row = 0; row < page.rows(); ++row) {
+    for (int column = 0; column < CallerPage::columns; ++column) {
+      ASSERT_EQ(page.cell(row, column), whole.cell(row, column))
+          << context << ", row " << row << " column " << column;
+    }
+  }
+}
+
+// The art fed whole takes the parser's loop for Avatar art; fed a byte or a few bytes at a time,
+// no command stands whole in a piece and the bytes go the byte-by-byte way: the same page.
+TEST(DisplayParserPieces, AvatarArtGivesTheSamePageFedWholeOrByteByByte) {
+  const std::string art = mixedAvatarArt();
+  const RenderedDisplay whole = renderDisplayFile(art, avatar);
+  ASSERT_GT(whole.page.rows(), callerScreenRows);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(art.data());
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{300}}) {
+    CallerPage page;
+    CallerTerminal terminal(page);
+    DisplayParser parser(terminal, avatar);
+    for (std::size_t at = 0; at < art.size(); at += piece) {
+      parser.feed(std::span<const std::uint8_t>(bytes + at, std::min(piece, art.size() - at)));
+    }
+    expectSamePage(page, whole.page, "pieces of " + std::to_string(piece));
   }
 }
 

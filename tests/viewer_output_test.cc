@@ -52,6 +52,40 @@ TEST(ViewerAnsi, EachRowInItsColoursEndingInAReset) {
   EXPECT_EQ(pageAsAnsi(CallerPage{}), "\x1b[0m");
 }
 
+// The text and ANSI forms made row by row as a long page hands its rows on are those of the whole
+// page: more rows than a piece of output holds, runs of blank rows across the page's blocks,
+// coloured blank rows, rows of every length, and the row limit's notice after the last.
+TEST(ViewerStreamed, RowByRowFormsAreThoseOfTheWholePage) {
+  std::string file;
+  for (int row = 0; row < maxPageRows + 200; ++row) {
+    if (row % 7 == 3 || (row >= 500 && row < 800)) {
+      file += "\r\n";
+    } else if (row % 11 == 5) {
+      file += "\x1b[44m   \x1b[0m\r\n";
+    } else {
+      file += "\x1b[" + std::to_string(31 + row % 7) + "m\xdb\xb1 row " + std::to_string(row) +
+              std::string(static_cast<std::size_t>(row % 90), 'x') + "  \r\n";
+    }
+  }
+  const CallerPage whole = renderDisplayFile(file, ansiBbs).page;
+  for (const PageForm form : {PageForm::text, PageForm::ansi}) {
+    std::string streamed;
+    int pieces = 0;
+    const TextSink sink = [&](std::string_view piece) {
+      streamed += piece;
+      ++pieces;
+    };
+    PageTextWriter writer(form, sink);
+    writer.finish(renderDisplayFile(file, ansiBbs, &writer).page);
+    EXPECT_GT(pieces, 2);
+    EXPECT_EQ(streamed, form == PageForm::text ? pageAsText(whole) : pageAsAnsi(whole));
+    EXPECT_EQ(occurrences(streamed, "\n"), static_cast<std::size_t>(maxPageRows + 1));
+    EXPECT_NE(streamed.find(form == PageForm::text ? "\n\n█▒ row 4xxxx\n"
+                                                   : "\n\n\x1b[0;35;40m█▒ row 4xxxx\x1b[0m\n"),
+              std::string::npos);
+  }
+}
+
 TEST(ViewerHtml, OneSelfContainedPageWithEveryCellInItsColours) {
   const ViewedFile file = viewed("A<&>.ANS", "\x1b[1;33;44m<b>&\x1b[0;5mX\x1b[0m\r\n\xdb");
   const std::string html = filesAsHtml(std::span(&file, 1));

@@ -21,34 +21,39 @@ namespace {
 constexpr std::uint8_t backgroundBits = 0x70;
 constexpr std::uint8_t blinkBit = 0x80;
 constexpr std::string_view sgrReset = "\x1b[0m";
+constexpr std::string_view sgrStart = "\x1b[0;";
 
 int foregroundOf(std::uint8_t attribute) { return attribute & 0x0F; }
 int backgroundOf(std::uint8_t attribute) { return (attribute & backgroundBits) >> 4; }
 bool blinks(std::uint8_t attribute) { return (attribute & blinkBit) != 0; }
 
 // The glyphs of cp437.h for the text loops, four bytes each: the glyph's UTF-8 bytes (at most
-// three) and then its length. A cell is one four-byte copy and one add: the fourth byte copied is
-// overwritten by what comes next.
+// three), and apart, its length. A cell is one four-byte copy and one add: the bytes copied past
+// the glyph are overwritten by what comes next.
 using Utf8Glyph = std::array<char, 4>;
-constexpr std::size_t glyphLength = 3;  // the index of the length
+constexpr std::size_t glyphBytesAtMost = 3;
 
-std::array<Utf8Glyph, 256> makeUtf8Glyphs() {
-  std::array<Utf8Glyph, 256> glyphs{};
-  for (std::size_t code = 0; code < glyphs.size(); ++code) {
+struct Utf8Glyphs {
+  std::array<Utf8Glyph, 256> bytes{};
+  std::array<std::uint8_t, 256> lengths{};
+};
+
+Utf8Glyphs makeUtf8Glyphs() {
+  Utf8Glyphs glyphs;
+  for (std::size_t code = 0; code < glyphs.bytes.size(); ++code) {
     const std::string_view glyph = cp437Glyph(static_cast<std::uint8_t>(code));
-    std::copy(glyph.begin(), glyph.end(), glyphs[code].begin());
-    glyphs[code][glyphLength] = static_cast<char>(glyph.size());
+    std::copy(glyph.begin(), glyph.end(), glyphs.bytes[code].begin());
+    glyphs.lengths[code] = static_cast<std::uint8_t>(glyph.size());
   }
   return glyphs;
 }
 
-const std::array<Utf8Glyph, 256> utf8Glyphs = makeUtf8Glyphs();
+const Utf8Glyphs utf8Glyphs = makeUtf8Glyphs();
 
 // The glyph of a character at `at`; returns the end of it.
 char* putGlyph(char* at, std::uint8_t character) {
-  const Utf8Glyph& glyph = utf8Glyphs[character];
-  std::memcpy(at, glyph.data(), glyph.size());
-  return at + glyph[glyphLength];
+  std::memcpy(at, utf8Glyphs.bytes[character].data(), sizeof(Utf8Glyph));
+  return at + utf8Glyphs.lengths[character];
 }
 
 bool showsSomething(PageCell cell) {
@@ -88,47 +93,69 @@ class Pieces {
   const TextSink& sink_;
 };
 
-// ---- text
+// ---- text and ANSI, row by row
 
-// A row's glyphs, trailing blanks trimmed, and its line end.
-void appendTextRow(std::string& out, std::span<const PageCell> row) {
-  std::array<char, CallerPage::columns * sizeof(Utf8Glyph) + 1> line;  // filled up to `at`
-  char* at = line.data();
-  const std::size_t length = keptLength(row, [](PageCell cell) { return !showsOnlyBackground(cell); });
-  for (std::size_t i = 0; i < length; ++i) at = putGlyph(at, row[i].character);
+// The most bytes a row takes in either form: every cell in an SGR of its own (ESC [ 0 ; 9x ; 4x ;
+// 5 m) and a glyph of three bytes, then the reset and the line end.
+constexpr std::size_t sgrBytesAtMost = 12;
+constexpr std::size_t rowBytesAtMost =
+    CallerPage::columns * (sgrBytesAtMost + glyphBytesAtMost) + sgrReset.size() + 1;
+
+// The glyphs of the first `length` cells of a row and its line end, at `at`; returns the end. Four
+// cells a step, then the rest one by one: the same glyphs as one loop, with fewer steps of it.
+char* putTextRow(char* at, std::span<const PageCell> row, std::size_t length) {
+  const PageCell* cell = row.data();
+  const PageCell* const end = cell + length;
+  for (; end - cell >= 4; cell += 4) {
+    at = putGlyph(at, cell[0].character);
+    at = putGlyph(at, cell[1].character);
+    at = putGlyph(at, cell[2].character);
+    at = putGlyph(at, cell[3].character);
+  }
+  for (; cell < end; ++cell) at = putGlyph(at, cell->character);
   *at++ = '\n';
-  out.append(line.data(), static_cast<std::size_t>(at - line.data()));
+  return at;
 }
 
-// ---- ANSI
-
-void appendSgr(std::string& out, std::uint8_t attribute) {
+// ESC [ 0 ; 30-37 or 90-97 ; 40-47 (; 5) m, at `at`; returns the end.
+char* putSgr(char* at, std::uint8_t attribute) {
   const int foreground = foregroundOf(attribute);
   // PC blue 1, green 2, red 4 are ANSI red 1, green 2, blue 4.
-  const auto ansiHue = [](int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); };
-  out += "\x1b[0;";
-  out += std::to_string(((foreground & 8) ? 90 : 30) + ansiHue(foreground & 7));
-  out += ';';
-  out += std::to_string(40 + ansiHue(backgroundOf(attribute)));
-  if (blinks(attribute)) out += ";5";
-  out += 'm';
+  const auto ansiHue = [](int pc) {
+    return static_cast<char>('0' + (((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2)));
+  };
+  std::memcpy(at, sgrStart.data(), sgrStart.size());
+  at += sgrStart.size();
+  *at++ = (foreground & 8) != 0 ? '9' : '3';
+  *at++ = ansiHue(foreground & 7);
+  *at++ = ';';
+  *at++ = '4';
+  *at++ = ansiHue(backgroundOf(attribute));
+  if (blinks(attribute)) {
+    *at++ = ';';
+    *at++ = '5';
+  }
+  *at++ = 'm';
+  return at;
 }
 
-void appendAnsiRow(std::string& out, std::span<const PageCell> row) {
-  const std::size_t length = keptLength(row, showsSomething);
-  bool coloured = false;
+// The first `length` cells of a row as glyphs in their SGR, a new SGR where a cell joins no run,
+// then the reset (after any cell) and the line end, at `at`; returns the end.
+char* putAnsiRow(char* at, std::span<const PageCell> row, std::size_t length) {
   std::uint8_t current = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    if (!coloured || !joinsRun(row[i], current)) {
+    if (i == 0 || !joinsRun(row[i], current)) {
       current = row[i].attribute;
-      coloured = true;
-      appendSgr(out, current);
+      at = putSgr(at, current);
     }
-    const Utf8Glyph& glyph = utf8Glyphs[row[i].character];
-    out.append(glyph.data(), static_cast<std::size_t>(glyph[glyphLength]));
+    at = putGlyph(at, row[i].character);
   }
-  if (coloured) out += sgrReset;
-  out += '\n';
+  if (length > 0) {
+    std::memcpy(at, sgrReset.data(), sgrReset.size());
+    at += sgrReset.size();
+  }
+  *at++ = '\n';
+  return at;
 }
 
 // ---- HTML
@@ -214,36 +241,60 @@ std::string documentTitle(std::span<const ViewedFile> files, const HtmlHeadings&
 
 }  // namespace
 
-PageTextWriter::PageTextWriter(PageForm form, const TextSink& sink) : form_(form), sink_(sink) {
-  text_.reserve(pieceBytes + 4096);
-}
+PageTextWriter::PageTextWriter(PageForm form, const TextSink& sink)
+    : form_(form), sink_(sink), text_(std::make_unique<char[]>(textCapacity())) {}
+
+// The buffer holds a piece and a row more, and the few bytes past a row's end that its last glyph
+// is stored with (see putGlyph).
+std::size_t PageTextWriter::textCapacity() { return pieceBytes + rowBytesAtMost + sizeof(Utf8Glyph); }
 
 // A row that shows nothing waits: it goes out only when a row that shows something comes after it.
 void PageTextWriter::rowFinished(std::span<const PageCell> row) {
-  if (!std::any_of(row.begin(), row.end(), showsSomething)) {
+  const std::size_t shown = keptLength(row, showsSomething);
+  if (shown == 0) {
     ++blankRowsHeld_;
     return;
   }
-  text_.append(static_cast<std::size_t>(blankRowsHeld_), '\n');
+  putLineEnds(blankRowsHeld_);
   rowsWritten_ += blankRowsHeld_ + 1;
   blankRowsHeld_ = 0;
-  if (form_ == PageForm::ansi) {
-    appendAnsiRow(text_, row);
-  } else {
-    appendTextRow(text_, row);
-  }
-  if (text_.size() >= pieceBytes) flush();
+  char* const at = room(rowBytesAtMost);
+  char* const end = form_ == PageForm::ansi
+                        ? putAnsiRow(at, row, shown)
+                        : putTextRow(at, row, keptLength(row.first(shown), [](PageCell cell) {
+                                       return !showsOnlyBackground(cell);
+                                     }));
+  used_ = static_cast<std::size_t>(end - text_.get());
+  if (used_ >= pieceBytes) flush();
 }
 
 void PageTextWriter::finish(const CallerPage& page) {
   for (int r = page.firstRowHeld(), rows = page.rows(); r < rows; ++r) rowFinished(page.row(r));
-  if (form_ == PageForm::ansi && rowsWritten_ == 0) text_ += sgrReset;
+  if (form_ == PageForm::ansi && rowsWritten_ == 0) {
+    std::memcpy(room(sgrReset.size()), sgrReset.data(), sgrReset.size());
+    used_ += sgrReset.size();
+  }
   flush();
 }
 
+// Where `bytes` more can be written: the buffer goes to the sink first when they would not fit.
+char* PageTextWriter::room(std::size_t bytes) {
+  if (textCapacity() - sizeof(Utf8Glyph) - used_ < bytes) flush();
+  return text_.get() + used_;
+}
+
+void PageTextWriter::putLineEnds(int count) {
+  for (auto left = static_cast<std::size_t>(count); left > 0;) {
+    const std::size_t now = std::min(left, pieceBytes);
+    std::memset(room(now), '\n', now);
+    used_ += now;
+    left -= now;
+  }
+}
+
 void PageTextWriter::flush() {
-  if (!text_.empty()) sink_(text_);
-  text_.clear();
+  if (used_ > 0) sink_(std::string_view(text_.get(), used_));
+  used_ = 0;
 }
 
 void writePageAsText(const CallerPage& page, const TextSink& sink) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,11 +54,15 @@ class PageTextWriter : public FinishedRows {
 
  private:
   static constexpr std::size_t pieceBytes = std::size_t{64} * 1024;
+  static std::size_t textCapacity();
+  char* room(std::size_t bytes);
+  void putLineEnds(int count);
   void flush();
 
   PageForm form_;
   const TextSink& sink_;
-  std::string text_;       // made and not yet handed to the sink
+  std::unique_ptr<char[]> text_;  // made and not yet handed to the sink: its first used_ bytes
+  std::size_t used_ = 0;
   int blankRowsHeld_ = 0;  // rows that showed nothing, not yet written
   int rowsWritten_ = 0;
 };
