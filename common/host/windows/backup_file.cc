@@ -8,22 +8,13 @@
 #include <windows.h>
 
 #include "common/dos_path.h"
+#include "common/host/windows/wide_names.h"
 #include "common/host_files.h"
 
 namespace pithy {
 namespace {
 
 constexpr std::size_t writeChunk = std::size_t{1} << 16;
-
-// The host name in UTF-16, converted from code page 437, as every name of the suite is.
-std::wstring widePath(const std::string& hostName) {
-  if (hostName.empty()) return std::wstring();
-  const int size = static_cast<int>(hostName.size());
-  const int length = ::MultiByteToWideChar(437, 0, hostName.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(437, 0, hostName.data(), size, wide.data(), length);
-  return wide;
-}
 
 HANDLE asHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/cp437.h"
+#include "common/host/windows/wide_names.h"
 
 namespace pithy {
 
@@ -24,10 +25,7 @@ std::string hostPath(std::string_view dosName) {
 // ".." by their names; the name travels as UTF-16 and comes back in code page 437.
 std::string hostFullPath(const std::string& hostName) {
   if (hostName.empty()) return hostName;
-  const int size = static_cast<int>(hostName.size());
-  std::wstring wide(
-      static_cast<std::size_t>(::MultiByteToWideChar(437, 0, hostName.data(), size, nullptr, 0)), L'\0');
-  ::MultiByteToWideChar(437, 0, hostName.data(), size, wide.data(), static_cast<int>(wide.size()));
+  const std::wstring wide = widePath(hostName);
   const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (length == 0) return hostName;
   std::wstring full(length, L'\0');

@@ -12,20 +12,12 @@
 #include <windows.h>
 
 #include "common/dos_path.h"
+#include "common/host/windows/wide_names.h"
 
 namespace pithy {
 namespace {
 
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-std::wstring widePath(const std::string& hostName) {
-  if (hostName.empty()) return std::wstring();
-  const int size = static_cast<int>(hostName.size());
-  std::wstring wide(
-      static_cast<std::size_t>(::MultiByteToWideChar(437, 0, hostName.data(), size, nullptr, 0)), L'\0');
-  ::MultiByteToWideChar(437, 0, hostName.data(), size, wide.data(), static_cast<int>(wide.size()));
-  return wide;
-}
 
 // A file time (100 ns steps since 1601-01-01 UTC) in seconds since 1970-01-01 UTC.
 std::int64_t secondsSince1970(const FILETIME& time) {

@@ -21,6 +21,7 @@
 
 #include "common/dos_path.h"
 #include "common/file_facts.h"
+#include "common/host/windows/wide_names.h"
 
 namespace pithy {
 namespace {
@@ -28,16 +29,6 @@ namespace {
 HANDLE asHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 std::intptr_t fromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 const std::intptr_t invalidHandle = fromHandle(INVALID_HANDLE_VALUE);
-
-// The host name in UTF-16, converted from code page 437.
-std::wstring widePath(const std::string& hostName) {
-  if (hostName.empty()) return std::wstring();
-  const int size = static_cast<int>(hostName.size());
-  const int length = ::MultiByteToWideChar(437, 0, hostName.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(437, 0, hostName.data(), size, wide.data(), length);
-  return wide;
-}
 
 // The full name of a path, for the calls that need to know its folder (ReplaceFileW under Wine
 // refuses a bare name with "directory name is invalid"); the path itself when it has none.
