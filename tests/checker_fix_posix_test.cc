@@ -40,11 +40,6 @@ namespace fs = std::filesystem;
 const std::string utf8Quotes = "*\nCaf\xC3\xA9 \xE2\x80\x94 au lait.\n*\nSecond.\n*\n";
 const std::string fixedQuotes = "*\r\nCaf\x82 -- au lait.\r\n*\r\nSecond.\r\n*\r\n";
 
-std::string replaced(std::string text, std::string_view mark, const std::string& by) {
-  for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), by);
-  return text;
-}
-
 TEST(CheckerFixPosix, PassesOverBackupNamesThatAreLinksAndNeverWritesWhereTheyPoint) {
   CheckerBoard board;
   board.dir.write("PITHY.BBS", utf8Quotes);
@@ -93,9 +88,7 @@ TEST_P(CheckerFixAsNobody, ChangesNothingAndSaysWhichFileAndWhatToDo) {
   options.timeLimitSeconds = 30;
   const ProgramRun run = testing::runProgram(PITHYCHK_PROGRAM, board.dir.path(), options);
   ::chmod(board.dir.path().c_str(), 0755);
-  const std::string folder = board.folder();
-  const std::string expected =
-      replaced(replaced(c.line, "{dir}", folder), "{folder}", folder.substr(0, folder.size() - 1));
+  const std::string expected = testing::inBoard(board, c.line);
   ASSERT_FALSE(run.lines().empty()) << run.output;
   EXPECT_EQ(run.lines().front(), expected) << run.output;
   EXPECT_EQ(run.exitCode, 5) << run.output;
