@@ -121,7 +121,8 @@ unsigned randomDraws(std::uint16_t quoteCount) { return std::max<unsigned>(quote
 RunForecast forecastRun(unsigned randomDraw, std::size_t linesKept, const HostUser& runAs) {
   RunForecast forecast;
   try {
-    if (runFinds(configFileName, runAs)) forecast.config = loadRunConfig();
+    // loadRunConfig makes the run's own existence probe; another user's is made before it.
+    if (runAs.asksItself || runFinds(configFileName, runAs)) forecast.config = loadRunConfig();
   } catch (const RuntimeError& error) {
     forecast.ending = RunForecast::Ending::runtimeError;
     forecast.stop = stopAt(error);
