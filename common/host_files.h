@@ -23,14 +23,14 @@ inline constexpr int errorAccessDenied = 5;
 inline constexpr int errorReadPastEnd = 100;
 inline constexpr int errorWriteFailed = 101;
 
-// An unexpected file error: ends the program with "Runtime error N" and exit code N. The report
-// names the file as the program named it and, where that differs, the full host name that was
-// tried: "Runtime error 3 (path not found: C:\BBS\PITHY.ANS = /BBS/PITHY.ANS)". A reason, where
-// the host knows one beyond the number, follows: "...; another program has it open".
 // The reason of a file that another program holds open in a way that forbids the access (a
 // sharing violation on Windows): a program may wait for it to let go, and try again.
 inline constexpr std::string_view fileInUseReason = "another program has it open";
 
+// An unexpected file error: ends the program with "Runtime error N" and exit code N. The report
+// names the file as the program named it and, where that differs, the full host name that was
+// tried: "Runtime error 3 (path not found: C:\BBS\PITHY.ANS = /BBS/PITHY.ANS)". A reason, where
+// the host knows one beyond the number, follows: "...; another program has it open".
 class RuntimeError : public std::runtime_error {
  public:
   RuntimeError(int number, std::string_view fileName, const std::string& hostName = std::string(),

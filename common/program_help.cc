@@ -16,8 +16,9 @@ std::string helpText(const ProgramHelp& help) {
   text.append("\n\n").append(help.text);
   if (const std::string_view usage = hostUsage(help); !usage.empty()) text.append("\n").append(usage);
   text.append("\n").append(help.files);
-  text.append("\nExit codes:\n").append(help.exitCodes).append(stopExitCodes(help.whenStopped));
-  text.append(exitCodeNote());
+  text.append("\nExit codes:\n").append(help.exitCodes).append(stopExitCodes());
+  if (!help.whenStopped.empty()) text.append("; ").append(help.whenStopped);
+  text.append("\n").append(exitCodeNote());
   text.append("\n").append(helpSwitchesLine());
   text.append("Manual: ").append(manualLocation(help.name)).append("\n");
   return text;

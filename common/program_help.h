@@ -42,9 +42,10 @@ std::string versionText(std::string_view programName);
 
 // The host's side.
 // The part of the help in this host's words: the program's own, the exit codes of a stop from
-// outside and how this host shows an exit code.
+// outside (without the line end, which follows what the program's whenStopped adds) and how this
+// host shows an exit code.
 std::string_view hostUsage(const ProgramHelp& help);
-std::string stopExitCodes(std::string_view whenStopped);
+std::string_view stopExitCodes();
 std::string_view exitCodeNote();
 // The line that says which arguments ask for the help and the version.
 std::string_view helpSwitchesLine();

@@ -24,15 +24,12 @@ void readBody(QuoteFile& file, std::size_t linesKept, QuoteForecast& forecast) {
   });
 }
 
-// The reason a run's report gives for a file another program holds, as the host words it.
-constexpr std::string_view heldOpenReason = "another program has it open";
-
 RunStop stopAt(std::string_view fileName, int error, const std::string& hostName, bool heldOpen) {
   RunStop stop;
   stop.fileName = std::string(fileName);
   stop.error = error;
   stop.report =
-      RuntimeError(error, fileName, hostName, heldOpen ? heldOpenReason : std::string_view()).what();
+      RuntimeError(error, fileName, hostName, heldOpen ? fileInUseReason : std::string_view()).what();
   return stop;
 }
 
@@ -124,7 +121,8 @@ unsigned randomDraws(std::uint16_t quoteCount) { return std::max<unsigned>(quote
 RunForecast forecastRun(unsigned randomDraw, std::size_t linesKept, const HostUser& runAs) {
   RunForecast forecast;
   try {
-    if (runFinds(configFileName, runAs)) forecast.config = loadRunConfig();
+    // loadRunConfig makes the run's own existence probe; another user's is made before it.
+    if (runAs.asksItself || runFinds(configFileName, runAs)) forecast.config = loadRunConfig();
   } catch (const RuntimeError& error) {
     forecast.ending = RunForecast::Ending::runtimeError;
     forecast.stop = stopAt(error);

@@ -539,13 +539,7 @@ std::size_t InputFile::readLast(std::span<char> buffer) {
   if (end < 0) return 0;
   const off_t from = end > static_cast<off_t>(buffer.size()) ? end - static_cast<off_t>(buffer.size()) : 0;
   if (::lseek(descriptorOf(fd_), from, SEEK_SET) < 0) return 0;
-  std::size_t got = 0;
-  while (got < buffer.size()) {
-    const std::size_t n = read(buffer.subspan(got));
-    if (n == 0) break;
-    got += n;
-  }
-  return got;
+  return readFully(descriptorOf(fd_), buffer, dosName_, hostName_);
 }
 
 void InputFile::rewind() {

@@ -10,12 +10,9 @@ namespace pithy {
 std::string_view hostUsage(const ProgramHelp& help) { return help.onPosix; }
 
 // The signals a scheduler, a terminal or a shutdown sends, as the shell reports them (128 + N).
-std::string stopExitCodes(std::string_view whenStopped) {
-  std::string text =
-      "  129, 130, 143      ended by a hang-up, Ctrl-C or a request to stop (SIGHUP,\n"
-      "                     SIGINT, SIGTERM)";
-  if (!whenStopped.empty()) text.append("; ").append(whenStopped);
-  return text + "\n";
+std::string_view stopExitCodes() {
+  return "  129, 130, 143      ended by a hang-up, Ctrl-C or a request to stop (SIGHUP,\n"
+         "                     SIGINT, SIGTERM)";
 }
 
 std::string_view exitCodeNote() { return ""; }

@@ -32,12 +32,7 @@ std::string hostFullPath(const std::string& hostName) {
   const DWORD written = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
   if (written == 0 || written >= length) return hostName;
   full.resize(written);
-  const int bytes =
-      ::WideCharToMultiByte(437, 0, full.data(), static_cast<int>(full.size()), nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<std::size_t>(bytes), '\0');
-  ::WideCharToMultiByte(437, 0, full.data(), static_cast<int>(full.size()), result.data(), bytes, nullptr,
-                        nullptr);
-  return result;
+  return cp437Name(full);
 }
 
 // The arguments as Windows has them, wide, each in code page 437; a character code page 437 lacks
@@ -54,13 +49,7 @@ std::vector<std::string> programArguments(std::span<char* const> arguments) {
     }
     return result;
   }
-  for (int i = 1; i < count; ++i) {
-    const int length = static_cast<int>(::wcslen(wide[i]));
-    const int bytes = ::WideCharToMultiByte(437, 0, wide[i], length, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(437, 0, wide[i], length, text.data(), bytes, nullptr, nullptr);
-    result.push_back(std::move(text));
-  }
+  for (int i = 1; i < count; ++i) result.push_back(cp437Name(wide[i]));
   ::LocalFree(wide);
   return result;
 }

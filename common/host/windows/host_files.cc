@@ -368,13 +368,7 @@ std::size_t InputFile::readLast(std::span<char> buffer) {
   LARGE_INTEGER from{};
   from.QuadPart = size.QuadPart > wanted ? size.QuadPart - wanted : 0;
   if (!::SetFilePointerEx(asHandle(fd_), from, nullptr, FILE_BEGIN)) return 0;
-  std::size_t got = 0;
-  while (got < buffer.size()) {
-    const std::size_t n = read(buffer.subspan(got));
-    if (n == 0) break;
-    got += n;
-  }
-  return got;
+  return readFully(asHandle(fd_), buffer, dosName_, hostName_);
 }
 
 void InputFile::rewind() {

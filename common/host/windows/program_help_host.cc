@@ -10,12 +10,9 @@ namespace pithy {
 std::string_view hostUsage(const ProgramHelp& help) { return help.onWindows; }
 
 // How a console program is stopped on Windows; the codes are those of the signals on Linux.
-std::string stopExitCodes(std::string_view whenStopped) {
-  std::string text =
-      "  129, 130, 143      its console window was closed, Ctrl-C or Ctrl-Break, or\n"
-      "                     Windows shut down";
-  if (!whenStopped.empty()) text.append("; ").append(whenStopped);
-  return text + "\n";
+std::string_view stopExitCodes() {
+  return "  129, 130, 143      its console window was closed, Ctrl-C or Ctrl-Break, or\n"
+         "                     Windows shut down";
 }
 
 // Where a sysop reads an exit code on Windows, and in which base.

@@ -14,4 +14,13 @@ std::wstring widePath(const std::string& hostName) {
   return wide;
 }
 
+std::string cp437Name(std::wstring_view wide) {
+  if (wide.empty()) return std::string();
+  const int size = static_cast<int>(wide.size());
+  const int length = ::WideCharToMultiByte(437, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string name(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(437, 0, wide.data(), size, name.data(), length, nullptr, nullptr);
+  return name;
+}
+
 }  // namespace pithy
