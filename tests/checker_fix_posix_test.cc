@@ -22,6 +22,7 @@
 #include "checker/findings.h"
 #include "common/config_record.h"
 #include "tests/support/checker_board.h"
+#include "tests/support/folder_opens.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
@@ -39,11 +40,6 @@ namespace fs = std::filesystem;
 // A quote file as a Linux editor saves it in UTF-8, which --fix rewrites.
 const std::string utf8Quotes = "*\nCaf\xC3\xA9 \xE2\x80\x94 au lait.\n*\nSecond.\n*\n";
 const std::string fixedQuotes = "*\r\nCaf\x82 -- au lait.\r\n*\r\nSecond.\r\n*\r\n";
-
-std::string replaced(std::string text, std::string_view mark, const std::string& by) {
-  for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), by);
-  return text;
-}
 
 TEST(CheckerFixPosix, PassesOverBackupNamesThatAreLinksAndNeverWritesWhereTheyPoint) {
   CheckerBoard board;
@@ -93,9 +89,7 @@ TEST_P(CheckerFixAsNobody, ChangesNothingAndSaysWhichFileAndWhatToDo) {
   options.timeLimitSeconds = 30;
   const ProgramRun run = testing::runProgram(PITHYCHK_PROGRAM, board.dir.path(), options);
   ::chmod(board.dir.path().c_str(), 0755);
-  const std::string folder = board.folder();
-  const std::string expected =
-      replaced(replaced(c.line, "{dir}", folder), "{folder}", folder.substr(0, folder.size() - 1));
+  const std::string expected = testing::inBoard(board, c.line);
   ASSERT_FALSE(run.lines().empty()) << run.output;
   EXPECT_EQ(run.lines().front(), expected) << run.output;
   EXPECT_EQ(run.exitCode, 5) << run.output;
@@ -241,7 +235,9 @@ bool hiddenNewQuoteFileStands(const fs::path& folder) {
 // which it makes once the backup, the quote file and PITHY.CFG are ready and the count is merged
 // into the record. The test sends PITHYCFG its keys only when the fix stands right there (its new
 // quote file has its hidden name beside the old one). The save must wait for the fix, and comes
-// after it: PITHY.CFG ends as the sysop saved it, whatever the timing.
+// after it: PITHY.CFG ends as the sysop saved it, whatever the timing. The fix starts only once
+// PITHYCFG has opened PITHY.CFG to load it, so that the editor holds the record from before the
+// fix however slowly it starts.
 TEST(CheckerFixPosix, AFixRacingAPithycfgSaveKeepsTheSave) {
   if (!straceWorks()) GTEST_SKIP() << "strace cannot trace a program here";
   CheckerBoard board;
@@ -250,7 +246,9 @@ TEST(CheckerFixPosix, AFixRacingAPithycfgSaveKeepsTheSave) {
   board.writeConfig(board.config);
   board.dir.write("PITHY.BBS", utf8Quotes);
   const testing::TempDir logs;
+  testing::FolderOpens opens(board.dir.path());
   Child editor({PITHYCFG_PROGRAM}, board.dir.path(), logs / "editor.txt");
+  ASSERT_TRUE(opens.opened("PITHY.CFG", std::chrono::minutes(2))) << testing::readFile(logs / "editor.txt");
   // LeakSanitizer cannot work under ptrace: a sanitized build leaves leaks to its other tests here.
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string sanitizer =

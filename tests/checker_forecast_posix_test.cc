@@ -22,28 +22,14 @@ namespace pithy {
 namespace {
 
 using testing::CheckerBoard;
+using testing::endsWith;
 using testing::ForetoldCase;
 using testing::PithyOutcome;
+using testing::publishes;
 
 void setConfig(CheckerBoard& board, const std::function<void(ConfigRecord&)>& change) {
   change(board.config);
   board.writeConfig(board.config);
-}
-
-PithyOutcome endsWith(int number, std::string lastLine, bool madeIndex) {
-  PithyOutcome outcome;
-  outcome.exitCode = number;
-  outcome.lastLine = std::move(lastLine);
-  if (madeIndex) outcome.indexAfter = 1;
-  return outcome;
-}
-
-PithyOutcome publishes(std::string quote, std::int16_t indexAfter) {
-  PithyOutcome outcome;
-  outcome.published = std::move(quote);
-  outcome.indexAfter = indexAfter;
-  outcome.lastLine = "PITHY is Complete!";
-  return outcome;
 }
 
 // A socket where a bulletin should be, as a program that listens there leaves one.

@@ -17,8 +17,10 @@ namespace pithy {
 namespace {
 
 using testing::CheckerBoard;
+using testing::endsWith;
 using testing::ForetoldCase;
-using testing::PithyOutcome;
+using testing::publishes;
+using testing::stopsAtStartUp;
 
 class Foretold : public ::testing::TestWithParam<ForetoldCase> {};
 
@@ -42,36 +44,6 @@ void quotes(CheckerBoard& board, std::string_view text, std::uint16_t count) {
 }
 
 std::string configBytes(const CheckerBoard& board) { return board.dir.read("PITHY.CFG"); }
-
-// A run that stops at start-up: its line, its tone, no file changed.
-PithyOutcome stopsAtStartUp(std::string_view message) {
-  PithyOutcome outcome;
-  outcome.lastLine = std::string(message);
-  outcome.tone = true;
-  return outcome;
-}
-
-// A run that ends with a run-time error before any bulletin changes; `madeIndex`: having made
-// PITHY.IDX holding 1 at start-up, as a sequential run that finds none does first.
-PithyOutcome endsWith(int number, std::string lastLine, bool madeIndex = false) {
-  PithyOutcome outcome;
-  outcome.exitCode = number;
-  outcome.lastLine = std::move(lastLine);
-  if (madeIndex) outcome.indexAfter = 1;
-  return outcome;
-}
-
-// A run that publishes; `printed`, a line it writes on the way.
-PithyOutcome publishes(std::string quote, std::optional<std::int16_t> indexAfter, std::string printed = {},
-                       bool tone = false) {
-  PithyOutcome outcome;
-  outcome.published = std::move(quote);
-  outcome.indexAfter = indexAfter;
-  outcome.printed = std::move(printed);
-  outcome.tone = tone;
-  outcome.lastLine = "PITHY is Complete!";
-  return outcome;
-}
 
 const std::string runOff(sequentialRunOffMessage);
 const std::string fortyCharacters = "TONIGHT\\" + std::string(28, 'B') + ".ANS";

@@ -14,10 +14,12 @@ namespace pithy {
 namespace {
 
 using testing::CheckerBoard;
+using testing::endsWith;
 using testing::ForetoldCase;
 using testing::HeldFile;
-using testing::PithyOutcome;
+using testing::publishes;
 using testing::Sharing;
+using testing::stopsAtStartUp;
 
 struct HeldCase {
   ForetoldCase foretold;
@@ -43,45 +45,23 @@ TEST_P(ForetoldWhileHeld, AsPithyThenDoes) {
   testing::expectForetold(board, c.foretold, check, before, testing::runPithyOnTestConsole(board));
 }
 
-PithyOutcome endsHeld(std::string lastLine) {
-  PithyOutcome outcome;
-  outcome.exitCode = 5;
-  outcome.lastLine = std::move(lastLine);
-  return outcome;
-}
-
-PithyOutcome publishes(std::string quote) {
-  PithyOutcome outcome;
-  outcome.published = std::move(quote);
-  outcome.indexAfter = 3;
-  outcome.lastLine = "PITHY is Complete!";
-  return outcome;
-}
-
-PithyOutcome stopsAtStartUp(std::string_view message) {
-  PithyOutcome outcome;
-  outcome.lastLine = std::string(message);
-  outcome.tone = true;
-  return outcome;
-}
-
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, ForetoldWhileHeld, ::testing::Values(
     HeldCase{{"bulletinThatNobodyMayWrite", {}, Mark::error,
         "ANSI bulletin PITHY.ANS = {dir}PITHY.ANS: another program has PITHY.ANS open and lets no one write it; "
         "PITHY would wait 1 s and then stop with Runtime error 5. Close that program before the run (a node showing "
         "the bulletin, a viewer, an editor).",
-        endsHeld("Runtime error 5 (access denied: PITHY.ANS = {dir}PITHY.ANS; another program has it open)")},
+        endsWith(5, "Runtime error 5 (access denied: PITHY.ANS = {dir}PITHY.ANS; another program has it open)")},
         "PITHY.ANS", Sharing::readOnly},
     HeldCase{{"bulletinThatAReaderHolds", {}, Mark::ok,
         "ASCII bulletin PITHY.ASC = {dir}PITHY.ASC: another program has it open; PITHY waits up to 1 s for it, then "
-        "writes it in place.", publishes("Second quote.")},
+        "writes it in place.", publishes("Second quote.", 3)},
         "PITHY.ASC", Sharing::likeFopenRead},
     HeldCase{{"indexThatNobodyMayWrite", {}, Mark::error,
         "PITHY.IDX = {dir}PITHY.IDX: another program has PITHY.IDX open and lets no one write it; PITHY would wait "
         "1 s and then stop with Runtime error 5. Close that program before the run (a node showing the bulletin, a "
         "viewer, an editor).",
-        endsHeld("Runtime error 5 (access denied: PITHY.IDX = {dir}PITHY.IDX; another program has it open)")},
+        endsWith(5, "Runtime error 5 (access denied: PITHY.IDX = {dir}PITHY.IDX; another program has it open)")},
         "PITHY.IDX", Sharing::readOnly},
     HeldCase{{"quoteFileThatNobodyMayRead", {}, Mark::error,
         "Quote file .\\PITHY.BBS = {dir}PITHY.BBS: another program has PITHY.BBS open and lets no one read it; PITHY "
@@ -96,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ForetoldWhileHeld, ::testing::Values(
     HeldCase{{"configThatNobodyMayWrite", {}, Mark::warning,
         "PITHY.CFG: another program has PITHY.CFG open and lets no one write it; PITHY only reads it, but PITHYCFG and "
         "PITHYCHK --fix run as user {user} end with Runtime error 5. Close that program to change the settings.",
-        publishes("Second quote.")},
+        publishes("Second quote.", 3)},
         "PITHY.CFG", Sharing::readOnly}),
     [](const auto& info) { return std::string(info.param.foretold.name); });
 // clang-format on

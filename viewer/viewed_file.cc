@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "common/board_files.h"
 #include "common/config_record.h"
 #include "common/dos_path.h"
 #include "common/file_facts.h"
@@ -15,7 +16,6 @@
 namespace pithy {
 namespace {
 
-constexpr std::string_view configFileName = "PITHY.CFG";
 constexpr std::size_t readChunkBytes = std::size_t{64} * 1024;
 
 // The file rendered as it is read, at most maxDisplayFileBytes of it; `cut` tells whether more

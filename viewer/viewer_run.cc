@@ -29,11 +29,20 @@ void reportError(std::string_view message) {
   writeStandardError(std::string(viewerName) + ": " + std::string(message) + "\n");
 }
 
+// The line "==> NAME <==" (and the page's note) above a file's page in the text forms, after an
+// empty line from the second file on; the pages streamed and the pages written whole share it.
+std::string fileHeadingLine(std::size_t index, std::string_view shownName, std::string_view note) {
+  std::string line = index > 0 ? "\n==> " : "==> ";
+  line.append(shownName).append(" <==");
+  if (!note.empty()) line.append(" ").append(note);
+  return line + "\n";
+}
+
 // The text and ANSI forms of files read as they are written out: each page goes out row by row
 // as it is rendered, never whole in memory.
 void streamPagesForOutput(OutputForm form, const std::vector<FileToView>& files, const TextSink& sink) {
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (files.size() > 1) sink((i > 0 ? "\n==> " : "==> ") + hostNameAsUtf8(files[i].name) + " <==\n");
+    if (files.size() > 1) sink(fileHeadingLine(i, hostNameAsUtf8(files[i].name), ""));
     PageTextWriter writer(form == OutputForm::ansi ? PageForm::ansi : PageForm::text, sink);
     const ViewedFile file = loadViewedFile(files[i], &writer);
     writer.finish(file.display.page);
@@ -123,10 +132,7 @@ void writePagesForOutput(OutputForm form, std::span<const ViewedFile> files, con
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& note = files[i].note;
-    if (files.size() > 1 || !note.empty()) {
-      sink((i > 0 ? "\n==> " : "==> ") + files[i].shownName + " <==" + (note.empty() ? "" : " " + note) +
-           "\n");
-    }
+    if (files.size() > 1 || !note.empty()) sink(fileHeadingLine(i, files[i].shownName, note));
     if (form == OutputForm::ansi) {
       writePageAsAnsi(files[i].display.page, sink);
     } else {

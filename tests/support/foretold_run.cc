@@ -31,6 +31,32 @@ std::string firstQuoteLine(const std::string& bulletin) {
 
 }  // namespace
 
+PithyOutcome stopsAtStartUp(std::string_view message) {
+  PithyOutcome outcome;
+  outcome.lastLine = std::string(message);
+  outcome.tone = true;
+  return outcome;
+}
+
+PithyOutcome endsWith(int number, std::string lastLine, bool madeIndex) {
+  PithyOutcome outcome;
+  outcome.exitCode = number;
+  outcome.lastLine = std::move(lastLine);
+  if (madeIndex) outcome.indexAfter = 1;
+  return outcome;
+}
+
+PithyOutcome publishes(std::string quote, std::optional<std::int16_t> indexAfter, std::string printed,
+                       bool tone) {
+  PithyOutcome outcome;
+  outcome.published = std::move(quote);
+  outcome.indexAfter = indexAfter;
+  outcome.printed = std::move(printed);
+  outcome.tone = tone;
+  outcome.lastLine = "PITHY is Complete!";
+  return outcome;
+}
+
 std::vector<std::string> filesARunWrites(const CheckerBoard& board) {
   std::vector<std::string> contents;
   for (const char* name : writtenByARun) {

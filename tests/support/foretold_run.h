@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "checker/findings.h"
@@ -36,6 +37,18 @@ struct ForetoldCase {
 };
 
 inline void PrintTo(const ForetoldCase& c, std::ostream* os) { *os << c.name; }
+
+// A run that stops at start-up: its line, its tone, no file changed.
+PithyOutcome stopsAtStartUp(std::string_view message);
+
+// A run that ends with Runtime error `number` before any bulletin changes; `madeIndex`: having made
+// PITHY.IDX holding 1 at start-up, as a sequential run that finds none does first.
+PithyOutcome endsWith(int number, std::string lastLine, bool madeIndex = false);
+
+// A run that publishes `quote` and leaves `indexAfter` in PITHY.IDX (none: as it was); `printed`,
+// a line it writes on the way.
+PithyOutcome publishes(std::string quote, std::optional<std::int16_t> indexAfter, std::string printed = {},
+                       bool tone = false);
 
 // What a run of PITHY showed: its exit code, console lines and whether it sounded its tone (none
 // when it ran where a tone cannot be seen).
