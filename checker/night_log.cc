@@ -80,25 +80,23 @@ LastRunInLog lastRunIn(std::string_view logText) {
 
 LastRunInLog readLastRun(const std::string& logName) {
   InputFile log(logName);
-  std::string tail;
-  bool cut = false;
-  std::array<char, 1 << 16> buffer;
-  for (;;) {
-    const std::size_t got = log.read(buffer);
-    if (got == 0) break;
-    tail.append(buffer.data(), got);
-    if (tail.size() > 2 * nightLogTail) {
-      tail.erase(0, tail.size() - nightLogTail);
-      cut = true;
+  // A byte more than is kept tells a log longer than that.
+  std::string tail(nightLogTail + 1, '\0');
+  tail.resize(log.readLast(tail));
+  if (tail.empty()) {
+    // A log that cannot be read from its end (a pipe), or an empty one: read through.
+    std::array<char, 1 << 16> buffer;
+    while (const std::size_t got = log.read(buffer)) {
+      tail.append(buffer.data(), got);
+      if (tail.size() > 2 * nightLogTail) tail.erase(0, tail.size() - (nightLogTail + 1));
     }
   }
   log.close();
   if (tail.size() > nightLogTail) {
     tail.erase(0, tail.size() - nightLogTail);
-    cut = true;
+    // The first line of a cut log is only the end of a line.
+    tail.erase(0, tail.find('\n') == std::string::npos ? tail.size() : tail.find('\n') + 1);
   }
-  // The first line of a cut log is only the end of a line.
-  if (cut) tail.erase(0, tail.find('\n') == std::string::npos ? tail.size() : tail.find('\n') + 1);
   return lastRunIn(tail);
 }
 

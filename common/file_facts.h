@@ -55,8 +55,7 @@ struct FileFacts {
   // Windows: another program holds the file open and lets no one else read it; the readable
   // above is then false for that reason alone. Never on POSIX hosts.
   bool heldAgainstReading = false;
-  std::string ownerName;  // POSIX: the user and group the file belongs to; empty on Windows
-  std::string groupName;
+  std::string ownerName;  // POSIX: the user the file belongs to; empty on Windows
   bool ownedBy(const HostUser& user) const { return ownerKnown && ownerUid == user.uid; }
   bool ownerKnown = false;
   std::uint32_t ownerUid = 0;

@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "common/dos_path.h"
+#include "common/host/posix/disk_flush.h"
 #include "common/host_files.h"
 
 namespace pithy {
@@ -88,14 +89,10 @@ void BackupFile::write(std::string_view bytes) {
   if (buffer_.size() >= writeChunk) sendAll(static_cast<int>(fd_), buffer_, dosName_, hostName_);
 }
 
-// A file system that cannot flush (EINVAL and the like) leaves nothing to wait for.
 void BackupFile::waitUntilOnDisk() {
   sendAll(static_cast<int>(fd_), buffer_, dosName_, hostName_);
-  while (::fsync(static_cast<int>(fd_)) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS) break;
-    failFileAccess(errno, FileAccess::write, dosName_, hostName_);
-  }
+  if (const int error = flushToDisk(static_cast<int>(fd_)))
+    failFileAccess(error, FileAccess::write, dosName_, hostName_);
 }
 
 void BackupFile::keep() { kept_ = true; }

@@ -77,7 +77,8 @@ HostUser boardUserOf(const std::string& hostFolder) {
   return owner;
 }
 
-FileFacts fileFacts(const std::string& hostName) { return fileFacts(hostName, processUser()); }
+// The asking user's rights are the host's own answer, which needs none of its ids or names.
+FileFacts fileFacts(const std::string& hostName) { return fileFacts(hostName, HostUser{}); }
 
 FileFacts fileFacts(const std::string& hostName, const HostUser& user) {
   FileFacts facts;
@@ -95,7 +96,6 @@ FileFacts fileFacts(const std::string& hostName, const HostUser& user) {
   facts.ownerKnown = true;
   facts.ownerUid = st.st_uid;
   facts.ownerName = userNameOf(st.st_uid);
-  facts.groupName = groupNameOf(st.st_gid);
   facts.identity =
       FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
   return facts;
@@ -108,7 +108,7 @@ std::string folderOf(const std::string& hostName) {
   return hostName.substr(0, slash);
 }
 
-FolderState folderState(const std::string& hostFolder) { return folderState(hostFolder, processUser()); }
+FolderState folderState(const std::string& hostFolder) { return folderState(hostFolder, HostUser{}); }
 
 FolderState folderState(const std::string& hostFolder, const HostUser& user) {
   struct stat st;

@@ -20,6 +20,7 @@
 
 #include "common/dos_path.h"
 #include "common/file_facts.h"
+#include "common/host/posix/disk_flush.h"
 #include "common/host/posix/symbolic_links.h"
 #include "common/host/posix/user_rights.h"
 
@@ -122,19 +123,6 @@ struct TemporaryFileTable {
 };
 
 TemporaryFileTable temporaryFiles;
-
-// Sends a file's or a folder's contents from the page cache to the disk. A power cut soon after a
-// rename can otherwise leave the new name on an empty file on file systems that do not write out a
-// renamed file's data first (XFS, ext4 mounted with noauto_da_alloc). A file system that cannot
-// flush (EINVAL, ENOTSUP) leaves nothing to wait for. 0 when done, else the host's error.
-int flushToDisk(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
-    return errno;
-  }
-  return 0;
-}
 
 // Starts sending a finished file's contents to the disk without waiting, where the host can: the
 // files of a run then travel to the disk together, and the flush of each, just before the renames,

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "common/dos_path.h"
+#include "common/host/windows/handle_writes.h"
 #include "common/host/windows/wide_names.h"
 #include "common/host_files.h"
 
@@ -25,21 +26,9 @@ bool markForDeletion(HANDLE handle, bool gone) {
 }
 
 void sendAll(HANDLE handle, std::string& buffer, const std::string& dosName, const std::string& hostName) {
-  const char* data = buffer.data();
-  std::size_t left = buffer.size();
-  while (left > 0) {
-    DWORD n = 0;
-    const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
-    if (!::WriteFile(handle, data, chunk, &n, nullptr) || n == 0) {
-      const DWORD last = ::GetLastError();
-      const int error = static_cast<int>(n == 0 && last == ERROR_SUCCESS ? ERROR_DISK_FULL : last);
-      buffer.clear();
-      failFileAccess(error, FileAccess::write, dosName, hostName);
-    }
-    data += n;
-    left -= n;
-  }
+  const bool sent = writeAll(handle, buffer.data(), buffer.size());
   buffer.clear();
+  if (!sent) failFileAccess(static_cast<int>(::GetLastError()), FileAccess::write, dosName, hostName);
 }
 
 }  // namespace

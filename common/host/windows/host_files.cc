@@ -21,6 +21,7 @@
 
 #include "common/dos_path.h"
 #include "common/file_facts.h"
+#include "common/host/windows/handle_writes.h"
 #include "common/host/windows/wide_names.h"
 
 namespace pithy {
@@ -140,21 +141,6 @@ TemporaryFileTable temporaryFiles;
 
 // A distinct number for each temporary name this process makes.
 std::atomic<unsigned> temporaryCounter{0};
-
-bool writeAll(HANDLE handle, const char* data, std::size_t size) {
-  while (size > 0) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    DWORD n = 0;
-    if (!::WriteFile(handle, data, chunk, &n, nullptr)) return false;
-    if (n == 0) {
-      ::SetLastError(ERROR_DISK_FULL);
-      return false;
-    }
-    data += n;
-    size -= n;
-  }
-  return true;
-}
 
 // How much the new contents grow by between two writes to the file beside the target.
 constexpr std::size_t writeChunk = 1 << 16;
