@@ -12,7 +12,6 @@
 #include "checker/quote_rewrite.h"
 #include "common/backup_file.h"
 #include "common/dos_path.h"
-#include "common/file_advice.h"
 #include "common/file_facts.h"
 #include "common/host_files.h"
 #include "common/quote_file.h"
@@ -172,7 +171,9 @@ std::string failureText(const RuntimeError& error, const BoardCheck& check) {
     }
     if (facts.noWriteBit) {
       return landed + "read-only, so --fix cannot write it (" + runtime + ")" + unchanged +
-             "Make it writable (" + makeWritableCommand(shown) + ")" + again;
+             "Make it writable (" +
+             hostNameForConsole(commandToRestore(FileRight::write, hostFullPath(hostPath(name)))) + ")" +
+             again;
     }
     return landed + "this user may not write it, so --fix cannot replace it (" + runtime + ")" + unchanged +
            "Run PITHYCHK --fix as the board's user, or let this user write it.";

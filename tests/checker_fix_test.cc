@@ -16,7 +16,7 @@
 #include "checker/quote_scan.h"
 #include "common/board_lock.h"
 #include "common/bulletin_bytes.h"
-#include "common/file_advice.h"
+#include "common/file_facts.h"
 #include "common/host_files.h"
 #include "common/utf8_to_cp437.h"
 #include "generator/generator_run.h"
@@ -220,7 +220,8 @@ TEST_P(CheckerFixCannotWrite, ChangesNothingAndSaysWhy) {
   for (const std::string name : {"PITHY.BBS", "PITHY.CFG"}) {
     const std::string mark = std::string("{writable ") + name + "}";
     if (const std::size_t at = expected.find(mark); at != std::string::npos) {
-      expected.replace(at, mark.size(), makeWritableCommand(board.folder() + name));
+      expected.replace(at, mark.size(),
+                       hostNameForConsole(commandToRestore(FileRight::write, board.folder() + name)));
     }
   }
   EXPECT_EQ(run.lines.front(), expected);
