@@ -39,11 +39,7 @@ std::string accountName() {
   wchar_t name[257];
   DWORD size = 257;
   if (!::GetUserNameW(name, &size) || size == 0) return std::string();
-  const int length =
-      ::WideCharToMultiByte(437, 0, name, static_cast<int>(size - 1), nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(437, 0, name, static_cast<int>(size - 1), text.data(), length, nullptr, nullptr);
-  return text;
+  return cp437Name(std::wstring_view(name, size - 1));  // the size counts the closing NUL
 }
 
 }  // namespace
