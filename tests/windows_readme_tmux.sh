@@ -46,6 +46,31 @@ wait_for() {  # PATTERN (extended regular expression on a line of the screen)
   done
 }
 type_line() { "${tmux[@]}" send-keys -t readme -l -- "$1" && "${tmux[@]}" send-keys -t readme Enter; }
+# cmd's exit code and words when it cannot start a program.
+cannot_start=9009
+cant_start_words="Can't recognize"
+# run_line LINE STEP: types the line, gives a program that waits for keys its keys, and prints the
+# line's exit code, which "echo STEP rc" shows.
+run_line() {
+  type_line "$1"
+  case $1 in
+    *PITHYCFG.exe)
+      wait_for "PITHY Configuration Editor|$cant_start_words"
+      if ! screen | grep -qF "$cant_start_words '$1'"; then
+        "${tmux[@]}" send-keys -t readme Q
+        wait_for 'Are you sure'
+        "${tmux[@]}" send-keys -t readme y
+      fi
+      ;;
+    *PITHYVIEW.exe)
+      wait_for "Pithy Words Bulletin|$cant_start_words"
+      screen | grep -q 'Pithy Words Bulletin' && "${tmux[@]}" send-keys -t readme q
+      ;;
+  esac
+  type_line "echo step $2 rc %ERRORLEVEL%"
+  wait_for "^step $2 rc [0-9]+"
+  screen | sed -n "s/^step $2 rc \\([0-9]*\\).*/\\1/p" | tail -1
+}
 wait_for '>$'
 
 step=0
@@ -56,22 +81,15 @@ for line in "${lines[@]}"; do
     wine "$drive_c/TOOLS/run_task.exe" --schtasks 'C:\TOOLS\tasks\PITHY nightly (C-BBS)' > /dev/null 2>&1 ||
       fail "the night of the task of C:\\BBS failed: $(cat "$drive_c/BBS/PITHY.LOG" 2>/dev/null)"
   fi
-  type_line "$line"
-  case $line in
-    *PITHYCFG.exe)
-      wait_for 'PITHY Configuration Editor'
-      "${tmux[@]}" send-keys -t readme Q
-      wait_for 'Are you sure'
-      "${tmux[@]}" send-keys -t readme y
-      ;;
-    *PITHYVIEW.exe)
-      wait_for 'Pithy Words Bulletin'
-      "${tmux[@]}" send-keys -t readme q
-      ;;
-  esac
-  type_line "echo step $step rc %ERRORLEVEL%"
-  wait_for "^step $step rc [0-9]+"
-  rc=$(screen | sed -n "s/^step $step rc \\([0-9]*\\).*/\\1/p" | tail -1)
+  rc=$(run_line "$line" "$step")
+  if [ "$rc" = "$cannot_start" ] && screen | grep -qF "$cant_start_words '$line'"; then
+    # Wine's cmd says this when CreateProcess fails for a program that is there; now and then Wine
+    # fails to start one on a loaded machine. The program never ran, so the step is typed again.
+    echo "note: Wine could not start '$line' (exit code $rc); typed again"
+    type_line cls
+    until [ "$(screen | grep -c .)" = 1 ]; do sleep 0.3; done  # the prompt alone
+    rc=$(run_line "$line" "$step again")
+  fi
   [ "$rc" = 0 ] || fail "step $step, '$line', ended with exit code $rc"
   echo "ok: $line"
 done
